@@ -1,0 +1,9 @@
+#include <string>
+#include <vector>
+
+#include "solvers/gridscan/gridscan.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return dorv::solvers::RunGridScan(args, dorv::solvers::StdoutConsole());
+}
