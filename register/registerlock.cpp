@@ -1,0 +1,72 @@
+#include "register/registerlock.h"
+
+#include <unistd.h>
+
+#include <map>
+#include <random>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "register/fileops.h"
+#include "text/codepage.h"
+#include "text/linefile.h"
+#include "text/strings.h"
+
+namespace dorv::reg {
+namespace {
+
+// Locks this program holds, by file name, with how often each is taken.
+std::map<std::wstring, int>& held() {
+  static std::map<std::wstring, int> m;
+  return m;
+}
+
+// Who holds the lock, for the one who waits: the computer and the process.
+std::string holder_text() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  return std::string(host) + " " + std::to_string(::getpid()) + "\r\n";
+}
+
+bool wait_for(const std::wstring& name, const std::string& holder) {
+  static std::mt19937 gen(std::random_device{}());
+  const auto deadline = std::chrono::steady_clock::now() + RegisterLockWait;
+  for (;;) {
+    if (sys::create_new(name, holder)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // A few milliseconds, not the same for two waiting workstations.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + gen() % 6));
+  }
+}
+
+}  // namespace
+
+RegisterLock::RegisterLock(const std::wstring& prefix) : name_(file_name(prefix)) {
+  if (held()[name_]++ > 0) return;
+  const std::string holder = holder_text();
+  try {
+    while (!wait_for(name_, holder)) {
+      const auto lines = split_lines(from_cp1251(try_read_bytes(sys::resolve(name_)).value_or("")));
+      const std::wstring who = lines.empty() ? std::wstring() : trim(lines.front());
+      const auto answer = ui::msg_box(
+          L"Перечень расчетов занят другим рабочим местом" + (who.empty() ? L"" : L" (" + who + L")") +
+              L": файл " + name_ + L" существует.\r\nПовторить попытку?\r\n\r\nЕсли ни на одном рабочем месте "
+              L"программа сейчас не сохраняет и не создает расчет, этот файл остался от прерванной работы: удалите "
+              L"его и повторите попытку.",
+          ui::MsgButtons::RetryCancel, ui::MsgIcon::Exclamation, L"Перечень расчетов");
+      if (answer != ui::MsgResult::Retry) throw RegisterBusy();
+    }
+  } catch (...) {
+    if (--held()[name_] == 0) held().erase(name_);
+    throw;
+  }
+}
+
+RegisterLock::~RegisterLock() {
+  if (--held()[name_] > 0) return;
+  held().erase(name_);
+  delete_quietly(name_);
+}
+
+}  // namespace dorv::reg
