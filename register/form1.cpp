@@ -51,9 +51,6 @@ std::wstring report_contract(const std::wstring& report) {
   return {};
 }
 
-// The files of a stored calculation after its number.
-constexpr const wchar_t* kStoredSuffixes[] = {L"in.prr", L"res.prr", L".kms", L".dwg", L"angl.txt"};
-
 // A packed file's name must name a file of the target folder itself.
 bool plain_file_name(std::wstring_view name) {
   return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring_view::npos;
@@ -173,7 +170,7 @@ void Form1::form_load() {
       ListView1.add_column(L"Объект", 30000);
     }
     repair_catalog();
-    if (sys::file_exists(catalog())) copy_quietly(catalog(), RegisterPrefix + L"prr2.kat");
+    if (sys::file_exists(catalog())) copy_for_user(catalog(), RegisterPrefix + L"prr2.kat");
     if (sys::file_exists(L"prr.kat") || pass > 0) break;
     UnpackExamplePack(RegisterPrefix + L"perform\\");
   }
@@ -184,6 +181,19 @@ void Form1::form_load() {
   if (rebuild_failed && !sys::file_exists(L"prr.kat") && !sys::folder_exists(L"prr.kat"))
     ui::show_file_error(*rebuild_failed);
   ReloadRegister();
+}
+
+void Form1::copy_for_user(const std::wstring& from, const std::wstring& to) {
+  // Under the lock like everything written into the register's folder: a
+  // recovery there takes every temporary file it finds for a crash's.
+  try {
+    RegisterLock lock(RegisterPrefix);
+    copy_quietly(from, to);
+  } catch (const RegisterBusy&) {
+    // Told by the lock; the copy is made the next time.
+  } catch (const FileError&) {
+    // No room for the lock file: no copy this time.
+  }
 }
 
 void Form1::mirror_storage() {
@@ -202,10 +212,17 @@ void Form1::mirror_storage() {
   };
   try {
     if (sys::folder_exists(L"Perform") && !sys::folder_exists(folder)) {
-      fs::create_directories(sys::resolve(folder));
-      sys::delete_if_exists(L"prr.kat");
-      copy_files(L"perform", folder);
+      // The mirror is made and filled under its lock: another program folder
+      // of this computer may make it or store into it at the same moment.
+      fs::create_directories(sys::resolve(folder).parent_path());
+      const auto lock = StorageLock::mirror_lock(folder);
+      if (!sys::folder_exists(folder)) {
+        fs::create_directories(sys::resolve(folder));
+        sys::delete_if_exists(L"prr.kat");
+        copy_files(L"perform", folder);
+      }
     } else if (!sys::folder_exists(L"perform") && sys::folder_exists(folder)) {
+      const auto lock = StorageLock::mirror_lock(folder);
       sys::delete_if_exists(L"prr.kat");
       sys::make_folder(L"Perform");
       copy_files(folder, L"perform");
@@ -315,28 +332,53 @@ void Form1::repair_catalog() {
   }
 }
 
+bool Form1::register_is_new() const {
+  if (sys::file_exists(catalog()) || sys::folder_exists(catalog())) return false;
+  for (const auto& name : sys::dir(RegisterPrefix + L"perform\\*"))
+    if (leading_number(name)) return false;
+  const std::wstring counter = RegisterPrefix + L"ined";
+  if (!sys::file_exists(counter)) return true;
+  long long given = 0;
+  bool fits = true;
+  scan_whole(ltrim(first_line(counter)), given, &fits);
+  return fits && given <= 0;
+}
+
 void Form1::UnpackExamplePack(const std::wstring& prefix) {
   const auto index = try_read_bytes(sys::resolve(L"demo.ini"));
   const auto pack = try_read_bytes(sys::resolve(L"demo"));
   if (!index || !pack) return;
-  ItemReader reader(from_cp1251(*index));
-  std::size_t pos = 0;
-  while (auto name = reader.next()) {
-    const auto length = reader.next();
-    if (!length || !length->is_number() || length->number() < 0) break;
-    const auto count = static_cast<std::size_t>(length->number());
-    if (count > pack->size() - pos) break;  // a pack cut short: no partial file
-    const std::string bytes = pack->substr(pos, count);
-    pos += count;
-    if (!plain_file_name(name->text)) continue;
-    const std::wstring target = equal_ignore_case(name->text, L"prr.kat") ? name->text : prefix + name->text;
-    try {
-      if (sys::file_exists(target) || sys::folder_exists(target)) continue;
-      write_bytes_atomic(sys::resolve(target), bytes);
-    } catch (const FileError&) {
-      // An example that cannot be written is simply not unpacked; the
-      // catalog rebuilt from what is stored lists the rest.
+  try {
+    // The examples go only into a register that holds nothing yet (no
+    // calculation, no catalog, no number given out), under its lock: a
+    // shared register that other workstations use already keeps its own.
+    RegisterLock lock(RegisterPrefix);
+    if (!register_is_new()) return;
+    ItemReader reader(from_cp1251(*index));
+    std::size_t pos = 0;
+    while (auto name = reader.next()) {
+      const auto length = reader.next();
+      if (!length || !length->is_number() || length->number() < 0) break;
+      const auto count = static_cast<std::size_t>(length->number());
+      if (count > pack->size() - pos) break;  // a pack cut short: no partial file
+      const std::string bytes = pack->substr(pos, count);
+      pos += count;
+      if (!plain_file_name(name->text)) continue;
+      // The pack's catalog is the register's.
+      const std::wstring target =
+          equal_ignore_case(name->text, L"prr.kat") ? RegisterPrefix + name->text : prefix + name->text;
+      try {
+        if (sys::file_exists(target) || sys::folder_exists(target)) continue;
+        write_bytes_atomic(sys::resolve(target), bytes);
+      } catch (const FileError&) {
+        // An example that cannot be written is simply not unpacked; the
+        // catalog rebuilt from what is stored lists the rest.
+      }
     }
+  } catch (const RegisterBusy&) {
+    // Told by the lock: no examples this time.
+  } catch (const FileError&) {
+    // The lock could not be taken (no room for its file): no examples.
   }
 }
 
@@ -484,62 +526,63 @@ void Form1::Command4_Click() {
 // ---------------------------------------------------------------- delete
 
 void Form1::Command5_Click() {
-  if (const ui::ListItem* item = ListView1.selected_item()) {
-    const std::wstring id = trim(item->text);
-    const auto answer = ui::msg_box(L"Вы действительно хотите удалить из списка расчет N " + id + L" со всеми его данными?",
-                                    MsgButtons::YesNo, MsgIcon::Question, L"Удаление расчета");
-    if (answer == MsgResult::Yes) {
-      std::vector<std::wstring> failed;
-      bool listed_removed = true;
-      std::optional<FileError> unfinished;
-      try {
-        {
-          RegisterLock lock(RegisterPrefix);
-          // A save of it that a crash cut short would bring it back later.
-          // One that cannot be finished now would be finished later, over
-          // this deletion: then nothing is deleted, and the user is told
-          // (once the lock is free again).
-          try {
-            Modul1::recover_storage(RegisterPrefix);
-          } catch (const FileError& e) {
-            unfinished = e;
-          }
-          if (!unfinished) remove_record(catalog(), id);
-        }
-        // A search result in force loses the record too.
-        if (!unfinished) remove_record(L"karman1", id);
-      } catch (const RegisterBusy&) {
-        listed_removed = false;
-      } catch (const FileError&) {
-        listed_removed = false;
-        failed.push_back(catalog());
-      }
-      if (unfinished) {
-        listed_removed = false;
-        ui::msg_box(L"Расчет " + id + L" не удален: сохранение, прерванное сбоем, не удалось завершить. " +
-                        unfinished->message(),
-                    MsgButtons::OK, MsgIcon::Exclamation, L"Удаление расчета");
-      }
-      if (listed_removed) {
-        const std::wstring n = calc_number_text(id);
-        for (const auto& folder : stored_folders())
-          for (const wchar_t* suffix : {L"res.prr", L"in.prr", L".dwg", L".kms", L"angl.txt"}) {
-            try {
-              sys::delete_if_exists(folder + n + suffix);
-            } catch (const FileError&) {
-              failed.push_back(folder + n + suffix);
-            }
-          }
-      }
-      update_search_caption();
-      if (!failed.empty()) {
-        std::wstring text = L"Не удалось удалить:";
-        for (const auto& f : failed) text += L"\r\n" + f;
-        ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Удаление расчета");
-      }
+  const ui::ListItem* item = ListView1.selected_item();
+  if (!item) {
+    ReloadRegister();
+    return;
+  }
+  const std::wstring id = trim(item->text);
+  const auto answer = ui::msg_box(L"Вы действительно хотите удалить из списка расчет N " + id + L" со всеми его данными?",
+                                  MsgButtons::YesNo, MsgIcon::Question, L"Удаление расчета");
+  // "Нет" keeps the list and its selection as the user left them: a second
+  // "Удаление" must ask about the same calculation.
+  if (answer != MsgResult::Yes) return;
+  const std::wstring item_text = item->text;
+  const CatalogRecord record{item->text, item->sub_item(2), item->sub_item(3)};
+  const std::wstring head = L"Расчет " + id + L" не удален. ";
+  std::optional<std::wstring> failure;
+  bool files_gone = false, unlisted = false;
+  try {
+    // The files go first, all or none also across a crash, and the record
+    // with them, wholly under the lock: no other workstation sees the
+    // record without its files or the files without their record.
+    StorageLock lock(RegisterPrefix, Modul1::Register.StorageFolder);
+    Modul1::delete_stored_calculation(calc_number(id), record, [&] {
+      files_gone = true;
+      remove_record(catalog(), id);
+      unlisted = true;
+    });
+  } catch (const RegisterBusy&) {
+    // Told by the lock; nothing was deleted.
+  } catch (const Modul1::SaveBlocked& e) {
+    failure = head + e.text();
+  } catch (const Modul1::StoreUnfinished& e) {
+    failure = L"Расчет " + id + L" удален не полностью. " + e.message() +
+              L" Удаление будет завершено при следующем сохранении или удалении расчета или запуске программы.";
+  } catch (const FileError& e) {
+    failure = files_gone
+                  ? L"Файлы расчета " + id + L" удалены, но его запись в перечне расчетов не изменена. " + e.message()
+                  : head + e.message() + L" Файлы расчета и перечень расчетов не изменены.";
+  }
+  // A search result in force loses the record too.
+  if (unlisted) {
+    try {
+      remove_record(L"karman1", id);
+    } catch (const FileError&) {
+      // The search result is the user's own list of this run: it is left
+      // for the full list, which no longer holds the record.
+      leave_search_result();
     }
   }
+  update_search_caption();
+  if (failure) ui::msg_box(*failure, MsgButtons::OK, MsgIcon::Exclamation, L"Удаление расчета");
   ReloadRegister();
+  // A calculation that is still there stays chosen.
+  if (!unlisted)
+    if (const int at = ListView1.find_item(item_text); at >= 0) {
+      ListView1.ensure_visible(at);
+      ListView1.select(at);
+    }
 }
 
 // ---------------------------------------------------------------- edit and new
@@ -560,6 +603,13 @@ void Form1::Command1_Click() {
   SelectedObject = item->sub_item(3);
 
   Modul1::set_storage_paths(calc_number(SelectedCalcNumber));
+  // A calculation whose save a crash cut short is half old, half new until
+  // that save is finished: it is finished first, or not opened.
+  if (const auto unfinished = Modul1::finish_saves_of(calc_number(SelectedCalcNumber))) {
+    ui::msg_box(L"Расчет " + trim(SelectedCalcNumber) + L" не открыт. " + *unfinished, MsgButtons::OK,
+                MsgIcon::Exclamation, L"Сообщение");
+    return;
+  }
   if (!sys::file_exists(Modul1::Register.StoredInputPath) || !sys::file_exists(Modul1::Register.StoredReportPath)) {
     ui::msg_box(L"Исходный файл не найден.", MsgButtons::OK, MsgIcon::None, L"Сообщение");
     return;
@@ -602,7 +652,7 @@ bool Form1::number_stored(long long n) const {
   // calculation's files are still stored: a new calculation never takes a
   // number that would overwrite them.
   for (const auto& folder : stored_folders())
-    for (const wchar_t* suffix : kStoredSuffixes)
+    for (const wchar_t* suffix : Modul1::kStoredSuffixes)
       if (sys::file_exists(folder + whole_text(n) + suffix)) return true;
   return false;
 }
@@ -707,7 +757,7 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
     ui::msg_box(L"Эти знаки не могут быть сохранены в файлах расчета " + id + L" и сохраняются как «?»:\r\n" + lost,
                 MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   try {
-    RegisterLock lock(RegisterPrefix);
+    StorageLock lock(RegisterPrefix, Modul1::Register.StorageFolder);
     bool files_stored = false;
     const Modul1::CatalogEntry entry{record, [&] {
                                        files_stored = true;
@@ -719,6 +769,9 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
       ui::msg_box(L"Расчет " + id + L" сохранен не полностью. " + e.message() +
                       L" Сохранение будет завершено при следующем сохранении расчета или запуске программы.",
                   MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
+      return false;
+    } catch (const Modul1::SaveBlocked& e) {
+      ui::msg_box(L"Расчет " + id + L" не сохранен. " + e.text(), MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
       return false;
     } catch (const FileError& e) {
       if (files_stored)
@@ -768,7 +821,7 @@ void Form1::Command3_Click() { unload(); }
 
 void Form1::query_unload(bool& cancel, ui::UnloadMode) {
   if (!RegisterPrefix.empty() && sys::folder_exists(RegisterPrefix + L"perform"))
-    copy_quietly(L"prr.kat", RegisterPrefix + L"prr1.kat");
+    copy_for_user(L"prr.kat", RegisterPrefix + L"prr1.kat");
   try {
     if (!sys::dir(L"versii\\*.dwg").empty()) sys::delete_files(L"versii\\*.dwg");
     if (!sys::dir(L"versii\\*.bak").empty()) sys::delete_files(L"versii\\*.bak");

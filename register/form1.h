@@ -49,8 +49,9 @@ class Form1 : public ui::Form {
   // Compacts the catalog, fills the list from karman1 or the catalog, updates
   // HighestCalcNumber and selects the last item.
   void ReloadRegister();
-  // Writes the example pack demo.ini + demo; prr.kat goes to the program
-  // folder, every other file behind the prefix. A file that exists is never
+  // Writes the example pack demo.ini + demo into a register that holds
+  // nothing yet, under its lock: prr.kat becomes the register's catalog,
+  // every other file goes behind the prefix. A file that exists is never
   // replaced; a missing pack is an empty one.
   void UnpackExamplePack(const std::wstring& prefix);
   // Back to the full list: deletes karman1, search flag 0, caption "Поиск".
@@ -90,7 +91,13 @@ class Form1 : public ui::Form {
 
  private:
   std::wstring catalog() const { return RegisterPrefix + L"prr.kat"; }
+  // The register holds no calculation, no catalog and has given out no
+  // number: the example pack may go into it.
+  bool register_is_new() const;
   void mirror_storage();
+  // A copy of a catalog kept for the user in the register's folder (prr1.kat,
+  // prr2.kat); the program never reads it.
+  void copy_for_user(const std::wstring& from, const std::wstring& to);
   // Makes the program's catalog anew from its stored calculations when it is
   // missing or empty; the file error when it could not be written.
   std::optional<FileError> rebuild_catalog();

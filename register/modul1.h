@@ -7,11 +7,15 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "register/catalog.h"
 #include "text/itemreader.h"
+#include "text/linefile.h"
 
 namespace dorv::reg::Modul1 {
 
@@ -88,6 +92,8 @@ std::filesystem::path program_folder();
 void reset();
 
 // ---- working files and storage ----
+// The stored files of a calculation after its number.
+inline constexpr const wchar_t* kStoredSuffixes[] = {L"in.prr", L"res.prr", L".kms", L".dwg", L"angl.txt"};
 // The five StoragePaths of calculation number n.
 void set_storage_paths(long long n);
 // Creates the working files of the open or new calculation and, for one
@@ -112,29 +118,55 @@ struct CatalogEntry {
 // new with its record in the catalog. The English name file follows the
 // working one: when nazangl.txt no longer exists the stored name file is
 // deleted with the others. What an earlier save cut short is finished
-// first. The caller holds the register's lock. Throws sys::FsError naming
-// the file whose copy failed, StoreUnfinished when the files could not all
-// be put in place, and what entry->enter throws.
+// first. The caller holds the StorageLock. Throws sys::FsError naming the
+// file whose copy failed, StoreUnfinished when the files could not all be
+// put in place, SaveBlocked when an earlier save of these files cannot be
+// finished, and what entry->enter throws.
 void store_working_files(const StoreOptions& options = {}, const CatalogEntry* entry = nullptr);
-// A save that failed after it had begun to replace the stored files: those
-// not yet in place wait beside them, and the next save or start puts them
-// in place.
+// A save or deletion that failed after it had begun to replace the stored
+// files: those not yet in place wait beside them, and the next save, deletion
+// or start puts them in place.
 class StoreUnfinished : public sys::FsError {
  public:
   using sys::FsError::FsError;
 };
-// Finishes or undoes the saves that a crash cut short in the stored-
-// calculation folder of the register with `prefix`, in the program's own
-// perform folder and in the mirror, enters the catalog records of those
-// finished, and removes the temporary files of unfinished saves. The
-// caller holds the register's lock. Throws FileError when a save cannot be
-// finished; it is tried again the next time.
-void recover_storage(const std::wstring& prefix);
+// A save that a crash cut short and that cannot be finished stands in the
+// way of the files it names: nothing of them was saved or deleted now. Its
+// what() and text() say which journal it is and what the user may do.
+class SaveBlocked : public std::runtime_error {
+ public:
+  explicit SaveBlocked(const StuckSave& stuck);
+  const std::wstring& text() const { return text_; }
+
+ private:
+  std::wstring text_;
+};
+// The user's sentence for a save that cannot be finished: why, which
+// journal stands in the way and what may be done.
+std::wstring stuck_save_text(const StuckSave& stuck);
+// Deletes the stored files of calculation n (in the register and in the
+// mirror) as one, all or none also across a crash, and then takes its
+// record out of the catalog through `unlist`; a crash after the files began
+// to go is finished by the next recovery, record and all. The caller holds
+// the StorageLock. Throws as store_working_files does.
+void delete_stored_calculation(long long n, const CatalogRecord& record, const std::function<void()>& unlist);
+// Finishes or undoes the saves and deletions that a crash cut short in the
+// stored-calculation folder of the register with `prefix`, in the program's
+// own perform folder and in the mirror, and enters (or takes out) the
+// catalog records of those finished; removes the temporary files of
+// unfinished saves. The caller holds the StorageLock. The saves that cannot
+// be finished are returned; they are tried again the next time.
+std::vector<StuckSave> recover_storage(const std::wstring& prefix);
 // The same at start-up, when a crash has left something behind, under the
-// register's lock; the temporary files that a crash left beside the
-// register's other files and the program's own go too. A failure is told
-// and the start goes on.
+// StorageLock; the temporary files that a crash left beside the register's
+// other files and the program's own go too. What cannot be finished is
+// told, and the start goes on.
 void recover_storage_at_start(const std::wstring& prefix);
+// Calculation n is not whole: a save or deletion of its stored files that
+// a crash cut short is not finished. It is finished first when it can be
+// (under the StorageLock); else the sentence that says why not, for the
+// user; nothing when the calculation is whole.
+std::optional<std::wstring> finish_saves_of(long long n);
 // Gives the number held by ClaimedInputPath back when nothing was stored
 // under it: the empty file is deleted.
 void release_claimed_number();

@@ -88,4 +88,14 @@ RegisterLock::~RegisterLock() {
   if (bytes && token_of(*bytes) == token) delete_quietly(name_);
 }
 
+std::optional<RegisterLock> StorageLock::mirror_lock(const std::wstring& mirror_folder) {
+  if (mirror_folder.empty()) return std::nullopt;
+  const std::wstring above = mirror_folder.substr(0, mirror_folder.find_last_of(L"\\/") + 1);
+  if (above.empty() || !sys::folder_exists(above)) return std::nullopt;
+  return std::optional<RegisterLock>(std::in_place, above);
+}
+
+StorageLock::StorageLock(const std::wstring& prefix, const std::wstring& mirror_folder)
+    : register_(prefix), mirror_(mirror_lock(mirror_folder)) {}
+
 }  // namespace dorv::reg

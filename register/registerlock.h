@@ -4,6 +4,7 @@
 // workstations read, change and write them at the same time.
 #pragma once
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,23 @@ class RegisterLock {
 
  private:
   std::wstring name_;
+};
+
+// What a save, a deletion or a recovery of stored calculations holds: the
+// lock of the register folder and, while the all-users mirror is on, the
+// lock of the mirror, which the program folders of one computer share
+// whatever register each of them uses (its file lies in the folder above the
+// mirror). Everyone takes them in this order, so that no two wait for each
+// other; a mirror whose folder does not exist yet has no lock to take.
+class StorageLock {
+ public:
+  StorageLock(const std::wstring& prefix, const std::wstring& mirror_folder);
+  // The mirror's lock alone: the start's copy between the mirror and perform.
+  static std::optional<RegisterLock> mirror_lock(const std::wstring& mirror_folder);
+
+ private:
+  RegisterLock register_;
+  std::optional<RegisterLock> mirror_;
 };
 
 }  // namespace dorv::reg

@@ -41,6 +41,7 @@ std::wstring reason_text(int error_number) {
     case EFBIG: return L"файл слишком велик";
     case ENAMETOOLONG: return L"слишком длинное имя";
     case ELOOP: return L"ссылки в пути замкнуты в круг";
+    case kLinkLeavesFolder: return L"файл является ссылкой на файл вне своей папки";
     case EMFILE:
     case ENFILE: return L"открыто слишком много файлов";
     default: return L"ошибка системы " + std::to_wstring(error_number);

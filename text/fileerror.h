@@ -32,6 +32,10 @@ class FileError : public std::runtime_error {
   std::wstring message_;
 };
 
+// Not a system error: a file that is a symbolic link leading out of the
+// folder it lies in, which the programs never follow.
+inline constexpr int kLinkLeavesFolder = -1;
+
 // The sentence of a failed step on a named file.
 std::wstring file_error_text(const std::wstring& name, FileError::Step step, int error_number);
 

@@ -3,6 +3,7 @@
 // the console solvers write). Lines are written with CR LF; readers accept
 // CR LF, LF alone and CR alone, and a missing line end after the last line.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,9 +17,26 @@
 
 namespace dorv {
 
-std::string read_bytes(const std::filesystem::path& path);  // throws FileError
+// Every file is read whole, and no file of the programs comes near this
+// size (the largest, a report of a very large network, holds a few
+// megabytes). A larger one, a damaged or planted file or a sparse file of
+// absurd size, is refused by name ("файл слишком велик", EFBIG) instead of
+// asking for memory it could never fill; a caller that knows its file to be
+// smaller passes its own bound.
+inline constexpr std::size_t kLargestFileBytes = std::size_t{64} << 20;
+
+// A symbolic link is followed only while it stays in the folder it lies in:
+// another user of a shared folder could plant one among the stored files to
+// make a save replace, or a read take in, a file elsewhere. Such a link is
+// refused for reading and writing alike, naming the file
+// (kLinkLeavesFolder). The file a name stands for: the name itself, or the
+// end of its chain of links in the same folder.
+std::filesystem::path file_in_its_folder(const std::filesystem::path& path, FileError::Step step);
+
+std::string read_bytes(const std::filesystem::path& path,
+                       std::size_t limit = kLargestFileBytes);  // throws FileError
 // Nothing when the file is missing or cannot be read.
-std::optional<std::string> try_read_bytes(const std::filesystem::path& path);
+std::optional<std::string> try_read_bytes(const std::filesystem::path& path, std::size_t limit = kLargestFileBytes);
 
 // A whole file read in one call of its size into a buffer that is not
 // cleared first: for a large file, clearing the fresh memory costs about as
@@ -28,9 +46,10 @@ struct FileBytes {
   std::size_t size = 0;
   std::string_view view() const { return {data.get(), size}; }
 };
-std::optional<FileBytes> try_read_file(const std::filesystem::path& path);
+std::optional<FileBytes> try_read_file(const std::filesystem::path& path, std::size_t limit = kLargestFileBytes);
 // Nothing when the file is missing; FileError when it exists but cannot be read.
-std::optional<std::string> read_bytes_if_exists(const std::filesystem::path& path);
+std::optional<std::string> read_bytes_if_exists(const std::filesystem::path& path,
+                                                std::size_t limit = kLargestFileBytes);
 // Writes in place, truncating: for working files that only live during a run.
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);  // throws FileError
 
@@ -39,7 +58,7 @@ void write_bytes(const std::filesystem::path& path, std::string_view bytes);  //
 // the folder flushed. The target is at every moment either the old or the
 // complete new file and keeps its permissions; a failed save removes its
 // temporary file and throws FileError naming the target. A target that is a
-// symbolic link stays one: the file it names is replaced.
+// symbolic link in its own folder stays one: the file it names is replaced.
 void write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes);
 // The same replacement without the flushes to the disk, for the working
 // files one program hands the next during a run: a reader sees the old or the
@@ -55,15 +74,22 @@ void copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
 
 // Several files saved as one, all or none also across a crash. Each new
 // content is written and flushed beside its target first (stage). commit
-// then writes a journal naming the set's files into every folder the set
-// touches, renames each file over its target (or deletes it), and removes
-// the journals. The journal in the folder of the first file staged decides:
-// once it is written the set is complete, and recover_saves finishes a set
-// that a crash cut short; before it, the set never happened and
-// recover_saves drops what it left. A journal of another folder waits for
-// the deciding one: its files are renamed only when that journal exists.
-// A write that fails (a full disk) leaves every target as it was; what was
-// staged and not committed is removed when the set goes.
+// then writes a journal naming the set's files, with the size and digest of
+// each new content, into every folder the set touches, renames each file
+// over its target (or deletes it), and removes the journals. The journal in
+// the folder of the first file staged decides: once it is written the set
+// is complete, and recover_saves finishes a set that a crash cut short;
+// before it, the set never happened and recover_saves drops what it left.
+// A journal of another folder waits for the deciding one: its files are put
+// in place only when that journal exists, or when one of them is in place
+// already. The deciding journal names the folders that wait for it, and it
+// goes only once none of them holds its journal any more: a recovery that
+// finishes the deciding folder's share while another workstation's folder
+// still waits leaves it behind as a mark that the set was decided (it names
+// no file and stops nothing). A write that fails (a full disk) leaves every
+// target as it was; what was staged and not committed is removed when the
+// set goes. Whoever saves holds a lock that covers every folder of the set
+// (see the register's storage lock), and so does every recovery.
 class SaveSet {
  public:
   SaveSet() = default;
@@ -93,6 +119,7 @@ class SaveSet {
  private:
   struct Staged {
     std::filesystem::path path, target, temporary;  // no temporary: the target is deleted
+    std::uint64_t size = 0, digest = 0;
   };
   std::vector<Staged> staged_;
   bool pending_ = false;
@@ -104,23 +131,42 @@ class SaveSet {
 // adds a line to a file that is read line by line.
 std::wstring one_line_text(std::wstring_view text);
 
+// A save that a crash cut short and that cannot be finished now: its
+// journal, why (the file error of the step that failed: a temporary file
+// lost, a target that cannot be replaced, a journal that cannot be read),
+// and the files of its folder that it would put in place. The journal stays
+// for the next time; nothing else waits for it.
+struct StuckSave {
+  std::filesystem::path journal;
+  FileError error;
+  std::vector<std::filesystem::path> files;
+};
 // What recover_saves found and did.
 struct SaveRecovery {
   int finished = 0;     // sets (in one folder each) completed
   int dropped = 0;      // sets whose deciding journal was never written
   int temporaries = 0;  // temporary files of unfinished saves removed
+  std::vector<StuckSave> stuck;
 };
 // Finishes the sets that a crash cut short in `folders` after their
 // deciding journal was written, drops the others, and removes every
 // temporary file of an unfinished save that no set still needs. `finish`
-// gets the note of every deciding journal whose set was completed. Nothing
-// else may save into these folders meanwhile. Throws FileError when a set
-// cannot be finished; its journal stays for the next time.
+// gets the note of every deciding journal whose set was completed. The
+// caller holds the lock that covers these folders, so that no save is
+// under way in them. A set that cannot be finished is in `stuck`.
 SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
                            const std::function<void(std::string_view note)>& finish = {});
-// A journal or a temporary file of an unfinished save lies in one of the
-// folders: recover_saves has work to do.
+// A journal of an unfinished save or a temporary file of one lies in one of
+// the folders: recover_saves has work to do. The mark of a decided set
+// that waits for another workstation's folder is no such thing.
 bool unfinished_saves(const std::vector<std::filesystem::path>& folders);
+// The files that the unfinished saves in `folders` would put in place,
+// each with the journal that names it; a journal that cannot be read names
+// none. A file among them is not whole until its save is finished.
+struct UnfinishedFile {
+  std::filesystem::path file, journal;
+};
+std::vector<UnfinishedFile> unfinished_files(const std::vector<std::filesystem::path>& folders);
 
 // Splits decoded text at CR LF, LF or CR. A final line end does not start a
 // further (empty) line; an empty text has no lines.

@@ -54,8 +54,8 @@ TEST_F(ListTest, AnUnreadableCatalogIsReportedKeptAndItsNumbersAreNotGivenAgain)
   };
   const Case cases[] = {
       {"folder", [](const fs::path& p) { fs::create_directory(p); }, L"на этом месте находится папка"},
-      {"read error", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
-       L"ошибка чтения или записи на диске"},
+      {"link out of its folder", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
+       L"файл является ссылкой на файл вне своей папки"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,24 +229,36 @@ TEST_F(DeleteTest, DeletingDuringASearchRemovesTheRecordFromTheSearchResult) {
 }
 
 // A save that a crash cut short and that cannot be finished now would be
-// finished later, over the deletion: nothing is deleted, and the user is told.
-TEST_F(DeleteTest, ADeletionWaitsForASaveThatCannotBeFinished) {
-  // The cut-short save deletes 9in.prr, which a folder now stands in for.
-  fs::create_directories(at("perform/9in.prr/inside"));
-  put_bytes("perform/.dorv-save-1.jrn", "VIRN-Dorv save journal\ndecides\nnote 0:\nremove 7:9in.prr\nend\n");
+// finished later, over the deletion: its calculation is not deleted, and the
+// user is told which journal stands in the way. The rest of the register
+// goes on.
+TEST_F(DeleteTest, ADeletionWaitsForASaveThatCannotBeFinishedAndTheOthersGoOn) {
+  // The cut-short save's temporary file of 1in.prr is lost.
+  put_bytes("perform/.dorv-save-1.jrn",
+            "VIRN-Dorv save journal\ndecides\nnote 0:\n"
+            "replace 18:.1in.prr.tmp000001 7:1in.prr 3 0123456789abcdef\nend\n");
   select(L"    1-R");
   host_.answer_message(MsgResult::Yes);
   host_.answer_message(MsgResult::OK);
   f().Command5.click();
   EXPECT_EQ(last_message().title, L"Удаление расчета");
-  EXPECT_EQ(last_message().text.rfind(L"Расчет 1-R не удален: сохранение, прерванное сбоем, не удалось завершить. "
-                                      L"Не удалось удалить файл",
-                                      0),
-            0u)
-      << to_utf8(last_message().text);
+  const std::wstring& told = last_message().text;
+  EXPECT_EQ(told.rfind(L"Расчет 1-R не удален. Сохранение, прерванное сбоем, не удается завершить. Не найден файл", 0), 0u)
+      << to_utf8(told);
+  for (const wchar_t* part : {L"perform/.1in.prr.tmp000001»: файл или папка не существует.",
+                              L"perform/.dorv-save-1.jrn (файлы 1in.prr)", L"удалите журнал."})
+    EXPECT_NE(told.find(part), std::wstring::npos) << to_utf8(part);
   for (const char* suffix : {"in.prr", "res.prr"}) EXPECT_TRUE(stored(1, suffix)) << suffix;
   EXPECT_EQ(f().ListView1.items().size(), 3u);
+  ASSERT_NE(f().ListView1.selected_item(), nullptr);
+  EXPECT_EQ(f().ListView1.selected_item()->text, L"    1-R");
   EXPECT_TRUE(exists("perform/.dorv-save-1.jrn"));  // tried again the next time
+
+  select(L"   21-R");
+  host_.answer_message(MsgResult::Yes);
+  f().Command5.click();
+  EXPECT_FALSE(stored(21, "in.prr"));
+  EXPECT_EQ(f().ListView1.items().size(), 2u);
   EXPECT_TRUE(host_.script_done());
 }
 

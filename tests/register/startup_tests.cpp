@@ -2,6 +2,7 @@
 // catalog rebuild, example pack; and the closing of the register.
 #include "fixture.h"
 
+#include <functional>
 #include <optional>
 
 #include "tests/support/failing_writes.h"
@@ -109,17 +110,37 @@ TEST_F(StartupTest, ThePackNeverReplacesAFileAndToleratesAPackCutShortOrMissing)
   EXPECT_TRUE(f().ListView1.items().empty());
   form_.reset();
 
-  // A shared register whose perform folder holds calculation 1 already.
+  // A shared register in use (a calculation stored, or a catalog, or a
+  // number given out) gets nothing of the pack; a new one gets the pack's
+  // files that stay inside it and are whole.
   fs::remove_all(at("perform"));
   fs::remove(at("prr.kat"));
   const fs::path shared = root_ / "shared";
-  fs::create_directories(shared / "perform");
-  write_bytes(shared / "perform" / "1in.prr", "old");
   put("ined1", sys::name_of(shared) + L"/\r\n");
   put("demo.ini", L"\"1in.prr\",3\r\n\"..\\x.txt\",2\r\n\"7in.prr\",2\r\n\"8in.prr\",10\r\n");
   put_bytes("demo", "NEWXX77short");
+  const std::function<void()> in_use[] = {
+      [&] { write_bytes(shared / "perform" / "1in.prr", "old"); },
+      [&] { write_bytes(shared / "prr.kat", ""); },
+  };
+  for (const auto& use : in_use) {
+    fs::remove_all(shared);
+    fs::create_directories(shared / "perform");
+    use();
+    fs::remove_all(at("perform"));
+    fs::remove(at("prr.kat"));
+    form_.reset();
+    start();
+    EXPECT_FALSE(fs::exists(shared / "perform" / "7in.prr"));
+    EXPECT_EQ(file_of(shared / "perform" / "1in.prr"), fs::exists(shared / "prr.kat") ? "<missing>" : "old");
+  }
+  fs::remove_all(shared);
+  fs::create_directories(shared / "perform");
+  fs::remove_all(at("perform"));
+  fs::remove(at("prr.kat"));
+  form_.reset();
   start();
-  EXPECT_EQ(file_of(shared / "perform" / "1in.prr"), "old");
+  EXPECT_EQ(file_of(shared / "perform" / "1in.prr"), "NEW");
   EXPECT_FALSE(fs::exists(shared / "x.txt"));
   EXPECT_EQ(file_of(shared / "perform" / "7in.prr"), "77");
   EXPECT_FALSE(fs::exists(shared / "perform" / "8in.prr"));

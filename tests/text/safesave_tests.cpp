@@ -124,18 +124,73 @@ TEST_F(SafeSave, TheSavedFileKeepsItsPermissionsAndALinkStaysALink) {
   EXPECT_EQ(read_bytes(file), "new");
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  fs::create_directory(dir_ / "shared");
-  write_bytes(dir_ / "shared" / "prr.kat", "old");
-  fs::create_symlink("shared/prr.kat", dir_ / "prr.kat");
+  write_bytes(dir_ / "prr.kat.real", "old");
+  fs::create_symlink("prr.kat.real", dir_ / "prr.kat");
   write_bytes_atomic(dir_ / "prr.kat", "new");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "prr.kat")));
-  EXPECT_EQ(read_bytes(dir_ / "shared" / "prr.kat"), "new");
-  EXPECT_EQ(names(), (std::vector<std::string>{"prr.kat", "shared", "sign.txt"}));
+  EXPECT_EQ(read_bytes(dir_ / "prr.kat.real"), "new");
+  EXPECT_EQ(names(), (std::vector<std::string>{"prr.kat", "prr.kat.real", "sign.txt"}));
 
   // A folder in the target's place is refused, not replaced.
   fs::create_directory(dir_ / "karman1");
   EXPECT_THROW(write_bytes_atomic(dir_ / "karman1", "x"), FileError);
   EXPECT_TRUE(fs::is_directory(dir_ / "karman1"));
+}
+
+TEST_F(SafeSave, ALinkOutOfItsFolderIsNeitherReadNorReplaced) {
+  // As another user of a shared folder could plant it among the stored
+  // files, pointing at a file of this user's.
+  fs::create_directories(dir_ / "perform" / "sub");
+  write_bytes(dir_ / "mine.txt", "mine");
+  write_bytes(dir_ / "perform" / "sub" / "mine.txt", "mine");
+  for (const std::string& to : {(dir_ / "mine.txt").string(), std::string("../mine.txt"), std::string("sub/mine.txt"),
+                                std::string("hop")}) {
+    SCOPED_TRACE(to);
+    const fs::path link = dir_ / "perform" / "1res.prr";
+    fs::remove(link);
+    fs::remove(dir_ / "perform" / "hop");
+    fs::create_symlink("../mine.txt", dir_ / "perform" / "hop");  // a chain that leaves at its second link
+    fs::create_symlink(to, link);
+    try {
+      write_bytes_atomic(link, "report");
+      ADD_FAILURE() << "the link was followed";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.error_number(), kLinkLeavesFolder);
+      EXPECT_EQ(e.message(), L"Не удалось записать файл «" + from_utf8(link.string()) +
+                                 L"»: файл является ссылкой на файл вне своей папки.");
+    }
+    EXPECT_THROW(read_bytes(link), FileError);
+    EXPECT_FALSE(try_read_bytes(link));
+    EXPECT_FALSE(try_read_file(link));
+    EXPECT_EQ(read_bytes(dir_ / "mine.txt"), "mine");
+    EXPECT_EQ(read_bytes(dir_ / "perform" / "sub" / "mine.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  }
+  // Deleting such a link deletes the link alone.
+  SaveSet set;
+  set.stage_removal(dir_ / "perform" / "1res.prr");
+  set.commit("");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "perform" / "1res.prr")));
+  EXPECT_EQ(read_bytes(dir_ / "mine.txt"), "mine");
+}
+
+TEST_F(SafeSave, AFileOfAbsurdSizeIsRefusedByNameWithoutAskingForItsMemory) {
+  const fs::path huge = dir_ / "prr.kat";
+  write_bytes(huge, "");
+  fs::resize_file(huge, std::uintmax_t{200} << 30);  // sparse: no disk taken
+  try {
+    read_bytes(huge);
+    ADD_FAILURE() << "the file was read";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.error_number(), EFBIG);
+    EXPECT_EQ(e.message(), L"Не удалось прочитать файл «" + from_utf8(huge.string()) + L"»: файл слишком велик.");
+  }
+  EXPECT_FALSE(try_read_bytes(huge));
+  EXPECT_FALSE(try_read_file(huge));
+  // A caller's own bound, at its edge.
+  write_bytes(huge, "12345");
+  EXPECT_EQ(read_bytes(huge, 5), "12345");
+  EXPECT_THROW(read_bytes(huge, 4), FileError);
 }
 
 // A set of files saved as one into a folder and its mirror: the input and
@@ -202,8 +257,9 @@ class SaveSetTest : public SafeSave {
 TEST_F(SaveSetTest, StoppedAfterAnyStepTheRecoveryLeavesEachFolderWhollyOldOrWhollyNew) {
   // Recovered by the program that saved, or first the deciding folder by
   // another workstation that shares it and only then the mirror by the
-  // program that saved: each folder is whole, and the record is entered
-  // exactly when the deciding folder is new.
+  // program that saved: each folder is whole, the mirror holds what the
+  // deciding folder holds, and the record is entered exactly when the
+  // deciding folder is new.
   for (const bool shared : {false, true}) {
     int steps = 0;
     for (int stop = 1; stop < 100; ++stop) {
@@ -221,9 +277,7 @@ TEST_F(SaveSetTest, StoppedAfterAnyStepTheRecoveryLeavesEachFolderWhollyOldOrWho
       const std::string here = state(perform()), there = state(mirror());
       EXPECT_TRUE(here == "old" || here == "new") << here;
       EXPECT_TRUE(there == "old" || there == "new") << there;
-      if (!shared) {
-        EXPECT_EQ(here, there);
-      }
+      EXPECT_EQ(here, there);
       EXPECT_EQ(fs::exists(dir_ / "entered"), here == "new");
       EXPECT_FALSE(unfinished_saves({perform(), mirror()}));
     }
@@ -284,6 +338,51 @@ TEST_F(SaveSetTest, AJournalNamingAFileOutsideItsFolderIsDroppedAndTouchesNothin
     EXPECT_EQ(state(perform()), "old");
     write_bytes(perform() / ".1in.prr.tmp123", "planted");
   }
+}
+
+TEST_F(SaveSetTest, ASetThatCannotBeFinishedIsToldWithItsJournalAndStopsNothingElse) {
+  // The temporary file of a decided set lost, its target holding something
+  // else: the set cannot be finished and is not counted finished.
+  write_bytes(perform() / ".dorv-save-00000000000000a1.jrn",
+              "VIRN-Dorv save journal\ndecides\nnote 6:record\n"
+              "replace 18:.1in.prr.tmp000001 7:1in.prr 9 0123456789abcdef\nend\n");
+  // A journal too large to be one (sparse): told, never read.
+  const fs::path huge = mirror() / ".dorv-save-00000000000000b2.jrn";
+  write_bytes(huge, "");
+  fs::resize_file(huge, std::uintmax_t{200} << 30);
+  write_bytes(mirror() / ".1res.prr.tmp000002", "maybe needed");
+  // Another set, whole, goes on.
+  {
+    int steps = 0;
+    SaveSet::after_step = [&] {
+      if (++steps == 4) throw std::runtime_error("stop");
+    };
+    SaveSet set;
+    set.stage(perform() / "2in.prr", "two");
+    set.stage(mirror() / "2in.prr", "two");
+    EXPECT_THROW(set.commit("record 2"), std::runtime_error);
+    SaveSet::after_step = nullptr;
+  }
+  std::vector<std::string> notes;
+  auto recovery = recover_saves({perform(), mirror()}, [&](std::string_view n) { notes.emplace_back(n); });
+  EXPECT_EQ(notes, std::vector<std::string>{"record 2"});
+  EXPECT_EQ(recovery.finished, 2);
+  ASSERT_EQ(recovery.stuck.size(), 2u);
+  std::sort(recovery.stuck.begin(), recovery.stuck.end(), [](const StuckSave& a, const StuckSave& b) { return a.journal < b.journal; });
+  EXPECT_EQ(recovery.stuck[0].journal, huge);
+  EXPECT_EQ(recovery.stuck[0].error.error_number(), EFBIG);
+  EXPECT_EQ(recovery.stuck[1].journal, perform() / ".dorv-save-00000000000000a1.jrn");
+  EXPECT_EQ(recovery.stuck[1].error.error_number(), ENOENT);
+  EXPECT_EQ(recovery.stuck[1].files, std::vector<fs::path>{perform() / "1in.prr"});
+  EXPECT_EQ(read_bytes(perform() / "2in.prr"), "two");
+  EXPECT_EQ(read_bytes(mirror() / "2in.prr"), "two");
+  EXPECT_EQ(state(perform()), "old .dorv-save-00000000000000a1.jrn");
+  // The journal that cannot be read may own the temporary file beside it.
+  EXPECT_EQ(read_bytes(mirror() / ".1res.prr.tmp000002"), "maybe needed");
+  EXPECT_TRUE(unfinished_saves({perform()}));
+  const auto unfinished = unfinished_files({perform(), mirror()});
+  ASSERT_EQ(unfinished.size(), 1u);
+  EXPECT_EQ(unfinished[0].file, perform() / "1in.prr");
 }
 
 }  // namespace
