@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "register/form1.h"
 #include "register/modul1.h"
+#include "register/registerlock.h"
 #include "text/codepage.h"
 #include "text/linefile.h"
 #include "text/strings.h"
@@ -324,6 +325,14 @@ class Runner : public ui::HeadlessHost, public ui::FormObserver {
         print(L"STOPPED");
         std::_Exit(kStoppedInSave);
       };
+      return;
+    }
+    if (v == L"lock-wait") {
+      // How long the register's lock is waited for before its box asks, in
+      // milliseconds: a script that expects the box need not wait 10 s.
+      long long ms = 0;
+      if (!scan_index(trim(a.argument), ms) || ms < 1) script_error("lock-wait needs milliseconds from 1");
+      reg::RegisterLockWait = std::chrono::milliseconds(ms);
       return;
     }
     if (v == L"pdf") {

@@ -35,6 +35,7 @@ class ScenarioFolder {
   explicit ScenarioFolder(bool example_pack = true, const fs::path& base = fs::temp_directory_path()) {
     static int count = 0;
     root_ = base / ("dorv_scenario_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+    users_root_ = root_;
     fs::remove_all(root_);
     fs::create_directories(dir());
     for (const char* f : {"trub.inf", "klap.inf", "kltr.inf"}) fs::copy_file(fs::path(DORV_DATA_DIR) / f, dir() / f);
@@ -53,9 +54,17 @@ class ScenarioFolder {
   // The all-users mirror on: its folder lies beside the program folder.
   void use_mirror() {
     fs::remove(dir() / "nozapas.txt");
-    environment_ = "ALLUSERSPROFILE='" + (root_ / "users").string() + "' ";
+    environment_ = "ALLUSERSPROFILE='" + (users_root_ / "users").string() + "' ";
   }
-  fs::path mirror() const { return root_ / "users" / "VIRN-Dorv" / "Perform"; }
+  // The mirror of another program folder of the same computer: two folders,
+  // each with a register of its own, share the one all-users mirror.
+  void share_mirror_of(const ScenarioFolder& other) {
+    users_root_ = other.users_root_;
+    use_mirror();
+  }
+  fs::path mirror() const { return users_root_ / "users" / "VIRN-Dorv" / "Perform"; }
+  // The lock file of the mirror, which the program folders that share it take.
+  fs::path mirror_lock() const { return mirror().parent_path() / "prr.lck"; }
   // The program folder and the mirror of another folder as they stand. The
   // programs, the same in every folder, are not copied again.
   void copy_from(const ScenarioFolder& other) {
@@ -135,7 +144,7 @@ class ScenarioFolder {
     return out;
   }
 
-  fs::path root_;
+  fs::path root_, users_root_;
   std::string environment_;  // variables set for the runs
 };
 

@@ -1,0 +1,183 @@
+// Saves and deletions stopped dead after each of their steps, where two
+// program folders share the stored calculations: one register used from two
+// program folders (each with its own all-users mirror), or two registers of
+// one computer that share its mirror. Whoever starts next, each folder ends
+// wholly old or wholly new, every mirror holds what its register holds, and
+// a deleted calculation never comes back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "register/catalog.h"
+#include "tests/scenario/runner.h"
+#include "tests/scenario/scenario.h"
+
+namespace {
+
+using dorv::scenario_test::quick_folder;
+using dorv::scenario_test::ScenarioFolder;
+namespace fs = std::filesystem;
+
+// The stored files of calculation n in a folder, and any hidden file there.
+// An empty input file only holds the number of a new calculation that is
+// not stored yet: it is no stored file.
+std::map<std::string, std::string> files_of(const fs::path& folder, int n) {
+  std::map<std::string, std::string> files;
+  for (const char* suffix : {"in.prr", "res.prr", ".kms", ".dwg", "angl.txt"})
+    if (auto bytes = dorv::try_read_bytes(folder / (std::to_string(n) + suffix)); bytes && !bytes->empty())
+      files[suffix] = *bytes;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().filename().string()[0] == '.') files["hidden " + e.path().filename().string()] = "";
+  return files;
+}
+
+std::wstring record_of(const fs::path& catalog, int n) {
+  std::wstring out;
+  for (const auto& r : dorv::reg::read_catalog(dorv::from_utf8(catalog.string())))
+    if (dorv::reg::calc_number(r.id) == n) out += r.id + L"|" + r.object;
+  return out;
+}
+
+const std::string kNewNetwork =
+    "click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\nclick Form5.Command1\n"
+    "type Form4.Text3 Новый склад\nanswer Yes\n";
+const std::string kSaveNetwork = "click Form4.Command3\n";
+const std::string kShow = "show Form1.ListView1\n";
+
+std::string delete_calculation(const std::string& id) {
+  return "select Form1.ListView1 " + id + "\nanswer Yes\nclick Form1.Command5\n";
+}
+
+// Two program folders on one shared register, each with its own mirror.
+struct OneRegister {
+  std::unique_ptr<ScenarioFolder> a, b;
+  fs::path shared;
+
+  OneRegister() : a(std::make_unique<ScenarioFolder>(false, quick_folder())),
+                  b(std::make_unique<ScenarioFolder>(false, quick_folder())) {
+    shared = a->dir().parent_path() / "shared";
+    fs::create_directories(shared / "perform");
+    for (const auto* w : {a.get(), b.get()}) {
+      w->put("ined1", dorv::from_utf8(shared.string()) + L"/\r\n");
+      const_cast<ScenarioFolder*>(w)->use_mirror();
+    }
+  }
+  // What a crash left behind that the user clears, as the lock box asks.
+  void clear_locks() const {
+    for (const fs::path& lock : {shared / "prr.lck", a->mirror_lock(), b->mirror_lock()}) fs::remove(lock);
+  }
+};
+
+TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst) {
+  // A stores a new network (five files in the shared register and five in
+  // its mirror, two journals) and stops after a step; B starts first and
+  // finishes or drops the shared part, then A starts.
+  std::map<std::string, std::string> whole_new;
+  {
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    ASSERT_EQ(r.a->run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    whole_new = files_of(r.shared / "perform", 1);
+    ASSERT_FALSE(whole_new.empty());
+  }
+  int steps = 0;
+  for (int stop = 1; stop < 40; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    const auto saved = r.a->run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    if (saved.exit_code == 0) break;
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    steps = stop;
+    r.clear_locks();
+    for (const auto* w : {r.b.get(), r.a.get()}) {
+      const auto start = w->run(kShow);
+      EXPECT_EQ(start.exit_code, 0) << start.err;
+      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+    }
+    const auto shared = files_of(r.shared / "perform", 1);
+    EXPECT_TRUE(shared.empty() || shared == whole_new) << shared.size();
+    EXPECT_EQ(files_of(r.a->mirror(), 1), shared);
+    EXPECT_EQ(record_of(r.shared / "prr.kat", 1), shared.empty() ? L"" : L" 1-T|Новый склад");
+  }
+  EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
+}
+
+TEST(CrashRecovery, ADeletionIsAllOrNoneAndADeletedCalculationNeverComesBack) {
+  // A deletes the network it stored and stops after a step; B starts inside
+  // the window, then A, then B once more.
+  int steps = 0;
+  for (int stop = 1; stop < 40; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    ASSERT_EQ(r.a->run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    const auto whole_old = files_of(r.shared / "perform", 1);
+    const auto deleted = r.a->run("stop-after-save-step " + std::to_string(stop) + "\n" + delete_calculation("1-T"));
+    if (deleted.exit_code == 0) break;
+    ASSERT_EQ(deleted.exit_code, dorv::scenario::kStoppedInSave) << deleted.err;
+    steps = stop;
+    r.clear_locks();
+    for (const auto* w : {r.b.get(), r.a.get(), r.b.get()}) {
+      const auto start = w->run(kShow);
+      EXPECT_EQ(start.exit_code, 0) << start.err;
+      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+    }
+    const auto shared = files_of(r.shared / "perform", 1);
+    EXPECT_TRUE(shared.empty() || shared == whole_old) << shared.size();
+    EXPECT_EQ(files_of(r.a->mirror(), 1), shared);
+    EXPECT_EQ(record_of(r.shared / "prr.kat", 1), shared.empty() ? L"" : L" 1-T|Новый склад");
+  }
+  // Five files and their journal in the register, five in the mirror: two
+  // journals, ten deletions, two journals removed.
+  EXPECT_EQ(steps, 2 + 10 + 2);
+}
+
+TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) {
+  // A and B keep registers of their own and share the computer's mirror. A
+  // stores a new network and stops after a step. B starts while A's locks
+  // are still there (A could be alive): B leaves the mirror alone. Then the
+  // user clears the locks; B starts first, then A.
+  std::map<std::string, std::string> whole_new;
+  {
+    ScenarioFolder a(false, quick_folder());
+    a.use_mirror();
+    ASSERT_TRUE(a.export_example());
+    ASSERT_EQ(a.run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    whole_new = files_of(a.dir() / "perform", 1);
+  }
+  int steps = 0;
+  for (int stop = 1; stop < 40; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    ScenarioFolder a(false, quick_folder()), b(false, quick_folder());
+    a.use_mirror();
+    b.share_mirror_of(a);
+    ASSERT_TRUE(a.export_example());
+    const auto saved = a.run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    if (saved.exit_code == 0) break;
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    steps = stop;
+    const auto before = files_of(a.mirror(), 1);
+    // The mirror's lock stands: B is asked, and cancels.
+    const auto busy = b.run("lock-wait 20\nanswer Cancel\nanswer Cancel\n" + kShow);
+    EXPECT_NE(busy.out.find("Перечень расчетов занят"), std::string::npos) << busy.out;
+    EXPECT_EQ(files_of(a.mirror(), 1), before);
+
+    fs::remove(a.dir() / "prr.lck");
+    fs::remove(a.mirror_lock());
+    for (const auto* w : {&b, &a}) {
+      const auto start = w->run(kShow);
+      EXPECT_EQ(start.exit_code, 0) << start.err;
+      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+    }
+    const auto own = files_of(a.dir() / "perform", 1);
+    EXPECT_TRUE(own.empty() || own == whole_new) << own.size();
+    EXPECT_EQ(files_of(a.mirror(), 1), own);
+    EXPECT_EQ(record_of(a.dir() / "prr.kat", 1), own.empty() ? L"" : L" 1-T|Новый склад");
+  }
+  EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
+}
+
+}  // namespace
