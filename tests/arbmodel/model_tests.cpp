@@ -245,7 +245,10 @@ TEST(NetworkTables, SectionsAndTheirTable) {
 
   Lines five = known_file();
   five[32] = L"4 4 2 5 2 .5 25 1 1 1 1 1 1 1 1 1 1 1 1";  // the last row, five pipes
-  const auto refused = build_sections(read_node_table(five));
+  // The table is as wide as a node line's layout, however long a line.
+  const Table five_nodes = read_node_table(five);
+  for (const auto& row : five_nodes) EXPECT_EQ(row.size(), kNodeColumns + 1);
+  const auto refused = build_sections(five_nodes);
   EXPECT_EQ(refused.refused_node, 4);
   EXPECT_EQ(refused.text4, kText4Header);
 }
