@@ -41,7 +41,8 @@ bool holds_groups(std::size_t fields, double count, std::size_t group) {
 std::wstring check_network_data(const std::vector<std::wstring>& lines, std::size_t lines_before) {
   auto at_line = [&](std::size_t i) { return L" (строка " + std::to_wstring(lines_before + i + 1) + L")"; };
   if (lines.empty()) return L"файл пуст";
-  for (std::size_t i = 0; i < lines.size(); ++i)
+  // The head lines are texts the user typed, each read whole.
+  for (std::size_t i = kHeadLines; i < lines.size(); ++i)
     if (lines[i].size() > kLongestNetworkLine)
       return L"строка длиннее " + std::to_wstring(kLongestNetworkLine) + L" знаков" + at_line(i);
   if (lines.size() <= kHeadLines || trim(lines[kHeadLines]) != L"#####1")
@@ -75,7 +76,7 @@ std::wstring check_network_data(const std::vector<std::wstring>& lines, std::siz
     if (!holds_groups(f.size(), pipes, 3)) return L"у узла " + f[0] + L" не хватает данных труб" + at_line(r);
     for (std::size_t j = 0; j < static_cast<std::size_t>(pipes); ++j) {
       const double other = num_value(f[4 + 3 * j]);
-      if (other < 1 || other > static_cast<double>(node_count) || other != static_cast<long long>(other))
+      if (other < 1 || other > static_cast<double>(node_count) || other != std::floor(other))
         return L"труба узла " + f[0] + L" ведет к несуществующему узлу" + at_line(r);
     }
   }

@@ -64,6 +64,18 @@ TEST(NetworkFile, DamagedFilesAreNamedNotImported) {
   }
 }
 
+// A head line is a text the user typed, read whole, however long; a line of
+// the network as long as that is more than any network holds.
+TEST(NetworkFile, OnlyALineAfterTheHeadLinesIsTooLong) {
+  Lines l = known_file();
+  l[1] = std::wstring(kLongestNetworkLine + 1, L'я');
+  EXPECT_EQ(check_network_data(l), L"");
+  l[31] += L" " + std::wstring(kLongestNetworkLine - l[31].size() - 1, L'0');
+  EXPECT_EQ(check_network_data(l), L"");
+  l[31] += L"0";
+  EXPECT_EQ(check_network_data(l, 3), L"строка длиннее 65536 знаков (строка 35)");
+}
+
 TEST(NetworkFile, ResultsBlocksOfTheExportAndOfACalculation) {
   Lines l = known_file();
   EXPECT_FALSE(read_export_results(l).on_section());
