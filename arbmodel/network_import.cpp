@@ -175,7 +175,7 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
     if (!fault.empty())
       return refuse(L"Данные, подготовленные графическим приложением (rezult.ko2), не могут быть загружены: " + fault +
                     L". Исходные данные расчета не изменены.");
-    lines = c.body;
+    lines = std::move(c.body);
     exported = std::move(c);
   } else {
     auto read = read_file_lines(v.NetworkFileName);
@@ -203,7 +203,7 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
   if (!write_file_lines(L"spr.in", problem_file)) return refuse(cannot_write_problem(L"spr.in"));
 
   if (exported) {
-    if (!write_file_lines(v.NetworkFileName, exported->body)) {
+    if (!write_file_lines(v.NetworkFileName, lines)) {
       // spr.in is the new network's by now: the next run imports again.
       v.NetworkLoaded = 0;
       return refuse(L"Не удается записать файл " + v.NetworkFileName + L". Исходные данные расчета не изменены.");
