@@ -127,10 +127,6 @@ void read_head_lines(ImportedValues& v, NetworkFormTexts& f, NetworkImport& r, c
   f.GroupShown = {r.RowShown[3], r.RowShown[13], r.RowShown[9], r.RowShown[11]};
 }
 
-}  // namespace
-
-namespace {
-
 // The results of the last calculation become the previous ones, the design
 // values go: the start of an import that goes on.
 void move_results(NetworkFormTexts& f) {
