@@ -118,10 +118,10 @@ TEST_F(NetworkImportTest, ADamagedExportIsRefusedAndTheFormKeepsItsNetwork) {
     std::string b = body_;
     return b.replace(b.find(node_3), node_3.size(), line);
   };
-  auto zeros = [](std::size_t n) {
-    std::string z;
-    for (std::size_t k = 0; k < n; ++k) z += " 0";
-    return z;
+  auto repeated = [](const std::string& fields, std::size_t n) {
+    std::string line;
+    for (std::size_t k = 0; k < n; ++k) line += fields;
+    return line;
   };
   struct Case {
     std::string exported;
@@ -129,12 +129,13 @@ TEST_F(NetworkImportTest, ADamagedExportIsRefusedAndTheFormKeepsItsNetwork) {
   };
   const Case cases[] = {
       {body_.substr(0, body_.find("#####3")), L"после строки #####2 нет четырех перечней узлов и строки #####3"},
-      // 4 + 3 * count wraps to 2052 fields, fewer than the line's 4096.
-      {node_3_as("3 3 3 6148914691236517888" + zeros(4092)), L"у узла 3 не хватает данных труб (строка 35)"},
-      {node_3_as("3 3 3 9223372036854775808" + zeros(4092)), L"у узла 3 не хватает данных труб (строка 35)"},
+      // 4 + 3 * count wraps to 2052 fields, fewer than the line's 4096, all
+      // of them pipes to row 2.
+      {node_3_as("3 3 3 6148914691236517888" + repeated(" 2 3 25", 1364)), L"у узла 3 не хватает данных труб (строка 35)"},
+      {node_3_as("3 3 3 9223372036854775808" + repeated(" 2 3 25", 1364)), L"у узла 3 не хватает данных труб (строка 35)"},
       {node_3_as("3 3 3 18446744073709551616 2 3 25"), L"у узла 3 не хватает данных труб (строка 35)"},
       {node_3_as("3 3 3 " + std::string(400, '9') + " 2 3 25"), L"у узла 3 не хватает данных труб (строка 35)"},
-      {node_3_as("3 3 3 1" + zeros(kLongestNetworkLine / 2)), L"строка длиннее 65536 знаков (строка 35)"},
+      {node_3_as("3 3 3 1" + repeated(" 0", kLongestNetworkLine / 2)), L"строка длиннее 65536 знаков (строка 35)"},
   };
   for (const Case& c : cases) {
     Form4State s;

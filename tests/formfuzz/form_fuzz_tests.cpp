@@ -178,7 +178,8 @@ std::string stretched_export(const std::string& bytes, Random& rng) {
         for (std::string f; in >> f;) fields.push_back(f);
         fields.resize(std::max<std::size_t>(fields.size(), 4), "0");
         fields[3] = one_of(rng, kHugeCounts);
-        if (below(rng, 2)) fields.resize(4096, "0");
+        // Fields enough for the check to go on reading, naming row 1.
+        if (below(rng, 2)) fields.resize(4096, "1");
         line.clear();
         for (const auto& f : fields) line += (line.empty() ? "" : " ") + f;
         break;

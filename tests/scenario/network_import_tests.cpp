@@ -39,14 +39,14 @@ ScenarioFolder::Result run_with_export(const ScenarioFolder& folder, const std::
   return r;
 }
 
-// The same export with the pipe count of a node line of the drawing at
-// 6148914691236517888 and the line 4096 fields long: three times the count
-// wraps around to fewer fields than the line holds.
+// The example's export with the pipe count of a node line of the drawing at
+// 6148914691236517888 and the line 4096 fields long, its pipe repeated:
+// three times the count wraps around to fewer fields than the line holds.
 std::string export_with_huge_pipe_count(const ScenarioFolder& folder) {
   std::string exported = dorv::read_bytes(folder.dir() / "export" / "sklad.ko2");
   const std::string node = "\r\n6 8 4.5 1 3 2 25 0 0 0 0 0 0 0 0 0 0\r\n";
   std::string huge = "\r\n6 8 4.5 6148914691236517888";
-  for (int k = 0; k < 4092; ++k) huge += " 0";
+  for (int k = 0; k < 1364; ++k) huge += " 3 2 25";
   return exported.replace(exported.find(node), node.size(), huge + "\r\n");
 }
 
