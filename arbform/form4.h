@@ -101,7 +101,8 @@ class Form4 : public ui::Form {
   ui::PictureBox& Picture1 = add<ui::PictureBox>(L"Picture1", {120, 1680, 6960, 5880});
 
   // ---- procedures ----
-  void LoadGraphicsData();
+  // False when the import was refused before it changed anything.
+  bool LoadGraphicsData();
   void ResetGroupLayout();
   void HideOutletGroups();
   void RestackOutletGroups(const GroupFlags& present);

@@ -39,6 +39,7 @@ std::vector<ui::Control*> Form4::head_line_row(int line) const {
 // move by are shown by then), the captions, the section table and the
 // scheme, and last what it has to tell.
 void Form4::show_import(const NetworkImport& r) {
+  if (r.left_as_it_was) return;
   restore_design_tops();
   if (r.export_converted) {
     const bool on_section = state.imported.ControlUnitOnSection == 1;
@@ -76,10 +77,12 @@ std::wstring Form4::stored_input_path() const {
   return Modul1::Register.OpenedFromRegister ? Modul1::Register.StoredInputPath : std::wstring();
 }
 
-void Form4::LoadGraphicsData() {
+bool Form4::LoadGraphicsData() {
   NetworkFormTexts texts = run_texts();
   texts.ImportToShow = import_network(state, texts, stored_input_path());
+  const bool changed = !texts.ImportToShow->left_as_it_was;
   show_run_texts(texts);
+  return changed;
 }
 
 void Form4::Command4_Click() {
@@ -91,11 +94,18 @@ void Form4::Command4_Click() {
   if (ui::msg_box(L"Загрузить исходные данные для расчета, подготовленные с помощью графического приложения?",
                   MsgButtons::YesNo, MsgIcon::Question, L"Загрузка данных") != ui::MsgResult::Yes)
     return;
+  const bool results_file = Command5.enabled();
+  const double previous_version = state.imported.DataVersion;
   Command5.set_enabled(false);
   std::wstring version = Modul1::Register.ProgramVersion;
   std::erase(version, L'.');
   state.imported.DataVersion = num_value(version);
-  LoadGraphicsData();
+  if (!LoadGraphicsData()) {
+    // Refused: the network stays, with its version and its results file.
+    state.imported.DataVersion = previous_version;
+    Command5.set_enabled(results_file);
+    return;
+  }
   state.imported.LoadedInputTexts = input_texts();
 }
 

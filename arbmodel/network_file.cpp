@@ -1,5 +1,8 @@
 #include "arbmodel/network_file.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "arbmodel/cells.h"
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -14,6 +17,7 @@ ConvertedExport convert_export(const std::vector<std::wstring>& lines) {
     std::erase(version, L'.');
     out.data_version = num_value(version);
     first = 3;
+    out.header_lines = std::min(first, lines.size());
   }
   if (first < lines.size()) out.body.assign(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
   return out;
@@ -25,12 +29,22 @@ bool is_whole(const std::wstring& f) {
   return starts_with_number(f) && num_text_trim(num_value(f)) == (f[0] == L'+' ? f.substr(1) : f);
 }
 
-std::wstring at_line(std::size_t i) { return L" (строка " + std::to_wstring(i + 1) + L")"; }
+// Whether a line of `fields` fields holds `count` groups of `group` fields
+// after its first four. The count is compared as read, before any
+// arithmetic: a count near the largest whole numbers must not wrap.
+bool holds_groups(std::size_t fields, double count, std::size_t group) {
+  return fields >= 4 && count <= static_cast<double>((fields - 4) / group);
+}
 
 }  // namespace
 
-std::wstring check_network_data(const std::vector<std::wstring>& lines) {
+std::wstring check_network_data(const std::vector<std::wstring>& lines, std::size_t lines_before) {
+  auto at_line = [&](std::size_t i) { return L" (строка " + std::to_wstring(lines_before + i + 1) + L")"; };
   if (lines.empty()) return L"файл пуст";
+  // The head lines are texts the user typed, each read whole.
+  for (std::size_t i = kHeadLines; i < lines.size(); ++i)
+    if (lines[i].size() > kLongestNetworkLine)
+      return L"строка длиннее " + std::to_wstring(kLongestNetworkLine) + L" знаков" + at_line(i);
   if (lines.size() <= kHeadLines || trim(lines[kHeadLines]) != L"#####1")
     return L"нет 15 строк исходных данных и строки #####1 за ними";
   std::size_t i = kHeadLines + 1;
@@ -41,7 +55,7 @@ std::wstring check_network_data(const std::vector<std::wstring>& lines) {
     if (f.empty()) return L"пустая строка в описании расчетной сети" + at_line(i);
     if (f.size() < 4 || !is_whole(f[0]) || !is_whole(f[3]) || num_value(f[3]) < 0)
       return L"неполная строка узла расчетной сети" + at_line(i);
-    if (f.size() < 4 + 2 * static_cast<std::size_t>(num_value(f[3])))
+    if (!holds_groups(f.size(), num_value(f[3]), 2))
       return L"у узла " + f[0] + L" расчетной сети не хватает связей" + at_line(i);
   }
   if (i == lines.size()) return L"нет строки #####2";
@@ -58,12 +72,11 @@ std::wstring check_network_data(const std::vector<std::wstring>& lines) {
     const auto f = blank_fields(lines[r]);
     if (f.size() < 4) return L"неполная строка узла схемы" + at_line(r);
     const double pipes = num_value(f[3]);
-    if (pipes < 0 || pipes != static_cast<long long>(pipes)) return L"неверное число труб узла " + f[0] + at_line(r);
-    if (f.size() < 4 + 3 * static_cast<std::size_t>(pipes))
-      return L"у узла " + f[0] + L" не хватает данных труб" + at_line(r);
+    if (!(pipes >= 0) || pipes != std::floor(pipes)) return L"неверное число труб узла " + f[0] + at_line(r);
+    if (!holds_groups(f.size(), pipes, 3)) return L"у узла " + f[0] + L" не хватает данных труб" + at_line(r);
     for (std::size_t j = 0; j < static_cast<std::size_t>(pipes); ++j) {
       const double other = num_value(f[4 + 3 * j]);
-      if (other < 1 || other > static_cast<double>(node_count) || other != static_cast<long long>(other))
+      if (other < 1 || other > static_cast<double>(node_count) || other != std::floor(other))
         return L"труба узла " + f[0] + L" ведет к несуществующему узлу" + at_line(r);
     }
   }

@@ -4,6 +4,7 @@
 // line per drawn node, "#####4" and the results block. The export may carry
 // a three-line header in front ("#####...", its version, one more line).
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,16 +16,27 @@ constexpr int kHeadLines = 15;
 struct ConvertedExport {
   std::vector<std::wstring> body;     // the lines of rezult1.txt
   std::optional<double> data_version;  // the header's version without its points ("5.4.0" -> 540)
+  std::size_t header_lines = 0;        // the export's lines in front of the body (0 or 3)
 };
 ConvertedExport convert_export(const std::vector<std::wstring>& export_lines);
 
+// The longest line a network data file can hold after its head lines, in
+// characters. The longest line of a network is its outlet list, a few
+// characters an outlet: this leaves room for thousands of outlets, more than
+// one section ever holds, and keeps what an import of a damaged file takes
+// bounded.
+inline constexpr std::size_t kLongestNetworkLine = 65536;
+
 // What is wrong with a network data file, in words for the user; empty when
 // its sections stand as the import needs them: 15 head lines and "#####1",
-// problem lines up to "#####2" whose link pairs are complete, four node
-// lists whose outlets are node rows, "#####3", node lines with their pipes
-// (complete, naming rows that exist) and "#####4". Link counts above four are
-// left to the node check, which names the node.
-std::wstring check_network_data(const std::vector<std::wstring>& lines);
+// problem lines up to "#####2" whose link pairs are complete, four node lists
+// whose outlets are node rows, "#####3", node lines with their pipes
+// (complete, naming rows that exist) and "#####4", and no line after the head
+// lines longer than kLongestNetworkLine. Link counts above four are left to
+// the node check, which names the node. A line is named by its number in the
+// file the user knows: `lines_before` lines stand before `lines` there (an
+// export's header).
+std::wstring check_network_data(const std::vector<std::wstring>& lines, std::size_t lines_before = 0);
 
 // A stored network data file without "#####4" is the whole record of an
 // earlier version of the program only when nothing else is missing: what is

@@ -127,11 +127,9 @@ void read_head_lines(ImportedValues& v, NetworkFormTexts& f, NetworkImport& r, c
   f.GroupShown = {r.RowShown[3], r.RowShown[13], r.RowShown[9], r.RowShown[11]};
 }
 
-}  // namespace
-
-NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstring& stored_input_path) {
-  ImportedValues& v = s.imported;
-  NetworkImport r;
+// The results of the last calculation become the previous ones, the design
+// values go: the start of an import that goes on.
+void move_results(NetworkFormTexts& f) {
   for (std::wstring* t : {&f.Text20, &f.Text21, &f.Text22, &f.Text23, &f.Text24, &f.Text25, &f.Text26, &f.Text27})
     *t = L"";
   if (!f.Text5[0].empty()) {
@@ -141,38 +139,81 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
     }
   }
   f.SchemeShown = false;
+}
+
+std::wstring cannot_write_problem(const std::wstring& name) {
+  return L"Не удается записать файл задачи расчета " + name + L". Исходные данные расчета не загружены.";
+}
+
+}  // namespace
+
+NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstring& stored_input_path) {
+  ImportedValues& v = s.imported;
+  NetworkImport r;
   auto tell = [&](std::wstring text, bool file_fault) {
     r.messages.push_back({std::move(text), file_fault});
     return r;
   };
+  // Refused before anything was changed: the form keeps its network.
+  auto refuse = [&](std::wstring text) {
+    r.left_as_it_was = true;
+    return tell(std::move(text), true);
+  };
 
+  // An export is checked whole before anything changes, so that a damaged
+  // one leaves the form's network and its files as they were.
+  std::optional<ConvertedExport> exported;
+  std::vector<std::wstring> lines;
   if (sys::file_exists(L"rezult.ko2")) {
-    const auto exported = read_file_lines(L"rezult.ko2");
-    const ConvertedExport c = convert_export(exported.value_or(std::vector<std::wstring>{}));
-    const std::wstring fault = exported ? check_network_data(c.body) : L"файл не читается";
+    const auto read = read_file_lines(L"rezult.ko2");
+    ConvertedExport c = convert_export(read.value_or(std::vector<std::wstring>{}));
+    const std::wstring fault = read ? check_network_data(c.body, c.header_lines) : L"файл не читается";
     if (!fault.empty())
-      return tell(L"Данные, подготовленные графическим приложением (rezult.ko2), не могут быть загружены: " + fault +
-                      L". Исходные данные расчета не изменены.",
-                  true);
-    if (!write_file_lines(v.NetworkFileName, c.body)) return tell(L"Не удается записать файл " + v.NetworkFileName + L".", true);
+      return refuse(L"Данные, подготовленные графическим приложением (rezult.ko2), не могут быть загружены: " + fault +
+                    L". Исходные данные расчета не изменены.");
+    lines = std::move(c.body);
+    exported = std::move(c);
+  } else {
+    auto read = read_file_lines(v.NetworkFileName);
+    if (!read || read->empty()) {
+      move_results(f);
+      return r;
+    }
+    if (const std::wstring fault = check_network_data(*read); !fault.empty()) {
+      move_results(f);
+      // Named as the user knows it: the stored file of a calculation from the register.
+      const std::wstring file = !stored_input_path.empty() && !v.ExportImported ? stored_input_path : v.NetworkFileName;
+      return tell(L"Файл исходных данных расчета " + file + L" поврежден: " + fault + L".", true);
+    }
+    lines = std::move(*read);
+  }
+
+  // The problem file before the network data file: when it cannot be
+  // written, the network data file and the export stay as they were.
+  const ProblemLines problem = network_section(lines);
+  std::vector<std::wstring> problem_file = problem.lines;
+  if (!problem.refused_node && !problem.has_junction) {
+    if (!write_file_lines(L"spr1.in", problem.lines)) return refuse(cannot_write_problem(L"spr1.in"));
+    problem_file = add_feed_node(problem.lines, problem.last_node);
+  }
+  if (!write_file_lines(L"spr.in", problem_file)) return refuse(cannot_write_problem(L"spr.in"));
+
+  if (exported) {
+    if (!write_file_lines(v.NetworkFileName, lines)) {
+      // spr.in is the new network's by now: the next run imports again.
+      v.NetworkLoaded = 0;
+      return refuse(L"Не удается записать файл " + v.NetworkFileName + L". Исходные данные расчета не изменены.");
+    }
     reg::delete_quietly(L"rezult.ko2");
     v.ExportImported = true;
-    if (c.data_version) v.DataVersion = *c.data_version;
+    if (exported->data_version) v.DataVersion = *exported->data_version;
     r.export_converted = true;
-    const ControlSection cs = read_export_results(c.body);
+    const ControlSection cs = read_export_results(lines);
     v.ControlUnitSectionStart = cs.start;
     v.ControlUnitSectionEnd = cs.end;
     v.ControlUnitOnSection = cs.on_section() ? 1 : 0;
   }
-
-  const auto read = read_file_lines(v.NetworkFileName);
-  if (!read || read->empty()) return r;
-  const std::vector<std::wstring>& lines = *read;
-  if (const std::wstring fault = check_network_data(lines); !fault.empty()) {
-    // Named as the user knows it: the stored file of a calculation from the register.
-    const std::wstring file = !stored_input_path.empty() && !v.ExportImported ? stored_input_path : v.NetworkFileName;
-    return tell(L"Файл исходных данных расчета " + file + L" поврежден: " + fault + L".", true);
-  }
+  move_results(f);
 
   // First pass: every group counts as present.
   v.NodeNumberMap = node_number_map(lines);
@@ -184,18 +225,11 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
     d[kFireCockKind].k = round_half_even(cock_flow / std::sqrt(d[kFireCockKind].head), 8);
   v.LoadedHighestFreeHead = highest_free_head({d[kMainKind].head, d[kRackKind].head, d[kDelugeKind].head, d[kFireCockKind].head});
 
-  const ProblemLines problem = network_section(lines);
-  write_file_lines(L"spr.in", problem.lines);
   if (problem.refused_node) {
     for (auto& m : node_check_messages(v.NodeNumberMap, *problem.refused_node)) tell(std::move(m), false);
     return r;
   }
-  v.ImportedProblem = problem.lines;
-  if (!problem.has_junction) {
-    write_file_lines(L"spr1.in", problem.lines);
-    v.ImportedProblem = add_feed_node(problem.lines, problem.last_node);
-    write_file_lines(L"spr.in", v.ImportedProblem);
-  }
+  v.ImportedProblem = problem_file;
   std::size_t lists = 0;
   while (lists < lines.size() && !contains(lines[lists], L"#####2")) ++lists;
   const OutletList outlets = read_outlet_lists(std::vector<std::wstring>(

@@ -27,6 +27,11 @@ struct ImportMessage {
 
 // How far an import got, as the form shows it.
 struct NetworkImport {
+  // Refused before it changed anything (an export that cannot be taken, a
+  // working file that cannot be written): the form keeps its fields, its
+  // layout, its results and its scheme, and its network data file stands as
+  // it was.
+  bool left_as_it_was = false;
   // The export was converted: the result captions name the heads by where
   // the control unit sits.
   bool export_converted = false;

@@ -1,6 +1,7 @@
 #include "arbmodel/network_tables.h"
 
 #include <cmath>
+#include <map>
 
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -22,6 +23,10 @@ OutletList read_outlet_lists(const std::vector<std::wstring>& list_lines) {
   o.list_size = static_cast<double>(size);
   o.table = make_table(size, 4);
   for (std::size_t k = 1; k < all.size(); ++k) o.table[k][1] = Cell::of_text(trim(all[k]));
+  // The rows by their outlet's number: a kind list is looked up, not
+  // compared with every row, so that long lists take no square time.
+  std::multimap<double, std::size_t> rows_of;
+  for (std::size_t k = 1; k < size; ++k) rows_of.emplace(num_value(o.table[k][1].text), k);
   const wchar_t* letters[] = {L"д", L"п", L"с"};
   for (std::size_t list = 1; list <= 3; ++list) {
     const std::wstring line = list < list_lines.size() ? list_lines[list] : std::wstring();
@@ -29,9 +34,10 @@ OutletList read_outlet_lists(const std::vector<std::wstring>& list_lines) {
     std::erase(compact, L' ');
     if (num_value(compact) <= 0) continue;
     const auto f = blank_fields(line);
-    for (std::size_t j = 1; j < f.size(); ++j)
-      for (std::size_t k = 1; k < size; ++k)
-        if (num_value(o.table[k][1].text) == num_value(f[j])) o.table[k][1].text += letters[list - 1];
+    for (std::size_t j = 1; j < f.size(); ++j) {
+      const auto [first, last] = rows_of.equal_range(num_value(f[j]));
+      for (auto row = first; row != last; ++row) o.table[row->second][1].text += letters[list - 1];
+    }
   }
   o.groups = {false, false, false, false};
   for (std::size_t k = 1; k < size; ++k) {
@@ -46,20 +52,22 @@ OutletList read_outlet_lists(const std::vector<std::wstring>& list_lines) {
 }
 
 Table read_node_table(const std::vector<std::wstring>& lines) {
-  std::vector<std::vector<std::wstring>> rows;
+  std::vector<const std::wstring*> rows;
   bool in = false;
   for (const auto& line : lines) {
     if (in && contains(line, L"#####")) break;
-    if (in) rows.push_back(blank_fields(line));
+    if (in) rows.push_back(&line);
     if (line == L"#####3") in = true;
   }
-  std::size_t columns = 17;
-  for (const auto& r : rows) columns = std::max(columns, r.size());
-  Table t = make_table(rows.size(), columns);
+  // As wide as a node line's layout, whatever a line holds beyond it: a
+  // table as wide as its widest line would grow with the square of a
+  // damaged file.
+  Table t = make_table(rows.size(), kNodeColumns);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = 1; c <= columns; ++c) t[r + 1][c] = Cell::number(0);
-    for (std::size_t f = 0; f < rows[r].size(); ++f)
-      t[r + 1][f + 1] = contains(rows[r][f], L"*") ? Cell::of_text(rows[r][f]) : Cell::number(num_value(rows[r][f]));
+    for (std::size_t c = 1; c <= kNodeColumns; ++c) t[r + 1][c] = Cell::number(0);
+    const auto fields = blank_fields(*rows[r]);
+    for (std::size_t f = 0; f < fields.size() && f < kNodeColumns; ++f)
+      t[r + 1][f + 1] = contains(fields[f], L"*") ? Cell::of_text(fields[f]) : Cell::number(num_value(fields[f]));
   }
   return t;
 }
@@ -92,7 +100,8 @@ std::wstring text4_row(const std::wstring& name, const Cell& length, const Cell&
 Sections build_sections(const Table& nodes) {
   Sections s;
   const std::size_t count = nodes.empty() ? 0 : nodes.size() - 1;
-  auto pipes_of = [&](std::size_t k) { return static_cast<std::size_t>(std::max(0.0, nodes[k][4].number_value())); };
+  // Compared as read: a count past the whole numbers is never made one.
+  auto pipes_of = [&](std::size_t k) { return nodes[k][4].number_value(); };
   s.text4 = kText4Header;
   std::vector<std::vector<Cell>> rows;
   // Every node is checked, the last one too.
@@ -101,7 +110,7 @@ Sections build_sections(const Table& nodes) {
       s.refused_node = nodes[k][1].number_value();
       break;
     }
-    for (std::size_t j = 1; j <= pipes_of(k); ++j) {
+    for (std::size_t j = 1; static_cast<double>(j) <= pipes_of(k); ++j) {
       const std::size_t c = 5 + 3 * (j - 1);
       const double b = nodes[k][c].number_value();
       if (b <= static_cast<double>(k) || b > static_cast<double>(count)) continue;

@@ -24,6 +24,10 @@ struct OutletList {
 // cocks, rack sprinklers.
 OutletList read_outlet_lists(const std::vector<std::wstring>& list_lines);
 
+// The columns of NodeTable: a node line's fields (drawn and network number,
+// elevation, pipe count, three fields for each of at most four pipes, one
+// further field); what a line holds beyond them is not read.
+inline constexpr std::size_t kNodeColumns = 17;
 // NodeTable: rows 1..NodeCount, columns 1..17 (a field with "*" as text).
 Table read_node_table(const std::vector<std::wstring>& lines);
 

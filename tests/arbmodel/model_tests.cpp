@@ -64,6 +64,18 @@ TEST(NetworkFile, DamagedFilesAreNamedNotImported) {
   }
 }
 
+// A head line is a text the user typed, read whole, however long; a line of
+// the network as long as that is more than any network holds.
+TEST(NetworkFile, OnlyALineAfterTheHeadLinesIsTooLong) {
+  Lines l = known_file();
+  l[1] = std::wstring(kLongestNetworkLine + 1, L'я');
+  EXPECT_EQ(check_network_data(l), L"");
+  l[31] += L" " + std::wstring(kLongestNetworkLine - l[31].size() - 1, L'0');
+  EXPECT_EQ(check_network_data(l), L"");
+  l[31] += L"0";
+  EXPECT_EQ(check_network_data(l, 3), L"строка длиннее 65536 знаков (строка 35)");
+}
+
 TEST(NetworkFile, ResultsBlocksOfTheExportAndOfACalculation) {
   Lines l = known_file();
   EXPECT_FALSE(read_export_results(l).on_section());
@@ -245,7 +257,10 @@ TEST(NetworkTables, SectionsAndTheirTable) {
 
   Lines five = known_file();
   five[32] = L"4 4 2 5 2 .5 25 1 1 1 1 1 1 1 1 1 1 1 1";  // the last row, five pipes
-  const auto refused = build_sections(read_node_table(five));
+  // The table is as wide as a node line's layout, however long a line.
+  const Table five_nodes = read_node_table(five);
+  for (const auto& row : five_nodes) EXPECT_EQ(row.size(), kNodeColumns + 1);
+  const auto refused = build_sections(five_nodes);
   EXPECT_EQ(refused.refused_node, 4);
   EXPECT_EQ(refused.text4, kText4Header);
 }

@@ -1,11 +1,13 @@
 // The desktop program's forms under random input, with fixed seeds so that
 // a failing case can be repeated: typed field values (huge, negative,
 // non-numeric, with a comma), feed pipeline strings and dialogue answers,
-// and damaged stored files (grid record, network record, solver answers,
-// catalog). Every case must end in a clear message or a result: never an
+// damaged stored files (grid record, network record, solver answers,
+// catalog) and damaged exports of the graphics application (rezult.ko2 with
+// rezult.kms). Every case must end in a clear message or a result: never an
 // error escaping an event procedure, a question asked without end, or a
 // message or result showing a value that is not finite.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,90 @@ std::string damaged(std::string bytes, Random& rng) {
   return bytes;
 }
 
+// The lines of a file without their CR LF, and back.
+std::vector<std::string> crlf_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= bytes.size();) {
+    const std::size_t end = std::min(bytes.find("\r\n", at), bytes.size());
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+std::string crlf_file(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (std::size_t k = 0; k < lines.size(); ++k) bytes += (k ? "\r\n" : "") + lines[k];
+  return bytes;
+}
+
+// A line padded with fields " 0" to `length` characters.
+std::string padded(std::string line, std::size_t length) {
+  while (line.size() + 2 <= length) line += " 0";
+  if (line.size() < length) line += ' ';
+  return line;
+}
+
+// Counts far past what any line holds: near and past the largest whole
+// numbers, where two or three times the count wraps around.
+const std::vector<std::string> kHugeCounts{"6148914691236517888", "9223372036854775807", "9223372036854775808",
+                                           "18446744073709551616", "4611686018427387904", "4294967297",
+                                           std::string(400, '9'), "-9223372036854775809", "1e300"};
+
+// An export of the graphics application made long or given huge counts: the
+// count of a line (the fourth field of a network or node line) made huge,
+// the line sometimes 4096 fields long; a line padded to the longest a line
+// may be, or past it; a node line copied a thousand times, one copy long;
+// or the damage of a stored file.
+std::string stretched_export(const std::string& bytes, Random& rng) {
+  std::vector<std::string> lines = crlf_lines(bytes);
+  for (int n = 1 + below(rng, 2); n > 0; --n) {
+    std::string& line = lines[static_cast<std::size_t>(below(rng, static_cast<int>(lines.size())))];
+    switch (below(rng, 4)) {
+      case 0: {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; in >> f;) fields.push_back(f);
+        fields.resize(std::max<std::size_t>(fields.size(), 4), "0");
+        fields[3] = one_of(rng, kHugeCounts);
+        // Fields enough for the check to go on reading, naming row 1.
+        if (below(rng, 2)) fields.resize(4096, "1");
+        line.clear();
+        for (const auto& f : fields) line += (line.empty() ? "" : " ") + f;
+        break;
+      }
+      case 1: line = padded(line, one_of(rng, std::vector<std::size_t>{65535, 65536, 65537, 300000})); break;
+      case 2: {
+        // Short node lines about one long one: a table as wide as its
+        // widest line would take hundreds of megabytes here.
+        const auto first = std::find(lines.begin(), lines.end(), "#####3");
+        const auto end = std::find(lines.begin(), lines.end(), "#####4");
+        if (first == lines.end() || end - first < 2) break;
+        const auto at = first + 1 + below(rng, static_cast<int>(end - first - 1));
+        const std::string node = *at;
+        const auto copies = lines.insert(at, 1000, node);
+        if (below(rng, 2)) *copies = padded(node, one_of(rng, std::vector<std::size_t>{65000, 65536, 70000}));
+        break;
+      }
+      default: return damaged(crlf_file(lines), rng);
+    }
+  }
+  return crlf_file(lines);
+}
+
+// A scheme file made long or given huge numbers: a record repeated many
+// times, a number past any drawing, a line of a single item run on.
+std::string stretched_scheme(const std::string& bytes, Random& rng) {
+  std::vector<std::string> lines = crlf_lines(bytes);
+  std::string& line = lines[static_cast<std::size_t>(below(rng, static_cast<int>(lines.size())))];
+  switch (below(rng, 4)) {
+    case 0: lines.insert(lines.begin() + 1, 20000, lines[1]); break;
+    case 1: line = one_of(rng, std::vector<std::string>{"1e308", "-1e308", std::string(400, '9'), "1e-308"}) + "," + line; break;
+    case 2: line += std::string(300000, below(rng, 2) ? ',' : '7'); break;
+    default: return damaged(bytes, rng);
+  }
+  return crlf_file(lines);
+}
+
 bool shows_no_value(const std::wstring& text) {
   for (const wchar_t* t : {L"Inf", L"NaN", L" inf", L"-inf", L" nan", L"-nan"})
     if (text.find(t) != std::wstring::npos) return false;
@@ -146,10 +233,12 @@ class FuzzHost : public ui::HeadlessHost {
   int boxes = 0;
 
   std::vector<std::wstring> last_boxes;  // the texts of the case's last boxes
+  std::wstring agreed;                   // a question always answered Yes
 
   MsgResult message_box(const ui::MsgBoxRequest& request) override {
     seen(request.text);
     const auto buttons = ui::buttons_of(request.buttons);
+    if (request.text == agreed) return MsgResult::Yes;
     if (boxes <= kTiredAfter) return one_of(rng, buttons);
     const auto has = [&](MsgResult r) { return std::find(buttons.begin(), buttons.end(), r) != buttons.end(); };
     if (request.text.find(L"Отказ") != std::wstring::npos && has(MsgResult::Yes)) return MsgResult::Yes;
@@ -405,6 +494,37 @@ TEST_F(FormFuzz, DamagedSolverAnswers) {
     f4->Command1.click();
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(shows_no_value(f4->Text5[i]->text())) << to_utf8(f4->Text5[i]->text());
   });
+}
+
+// Exports of the graphics application made long, given huge counts or
+// damaged, and their schemes likewise, loaded by "Загрузка данных" into an
+// open network. An export the import refuses leaves the network data file
+// and the form's network as they were; none takes memory out of proportion
+// to what it holds.
+TEST_F(FormFuzz, LongAndDamagedExports) {
+  auto* f4 = static_cast<arb::Form4*>(open(L"2-T"));
+  ASSERT_NE(f4, nullptr);
+  std::string body = pristine("perform/2in.prr");
+  body = body.substr(0, body.find("#####4")) + "#####4\r\nnil\r\nnil\r\n0\r\n";
+  const std::string exported = "#####\r\n5.4.0\r\nexport\r\n" + body;
+  const std::string scheme = read_bytes(dir() / "perform/2.kms");
+  host_.agreed = L"Загрузить исходные данные для расчета, подготовленные с помощью графического приложения?";
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const long peak_before = usage.ru_maxrss;
+  run_cases(160, [&](int) {
+    put_bytes("rezult.ko2", below(host_.rng, 4) ? stretched_export(exported, host_.rng) : exported);
+    put_bytes("rezult.kms", below(host_.rng, 2) ? stretched_scheme(scheme, host_.rng) : scheme);
+    const std::string network = read_bytes(dir() / "rezult1.txt");
+    const double loaded = f4->state.imported.NetworkLoaded;
+    f4->Command4.click();
+    if (fs::exists(dir() / "rezult.ko2")) {
+      EXPECT_EQ(read_bytes(dir() / "rezult1.txt"), network);
+      EXPECT_EQ(f4->state.imported.NetworkLoaded, loaded);
+    }
+  });
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss - peak_before, 1024L * 1024) << "kilobytes more at the peak";
 }
 
 // A damaged catalog: the register starts, lists what it can and opens the
