@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "solvers/gridsolve/gridsolve.h"
+#include "tests/support/grid_files.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -111,8 +113,31 @@ void BM_IdleLineEverySeed(benchmark::State& state) {
   run_every_seed(state, {2, 1.5, 8, 4, 1262, 34.5, 13.99, 1.06, 2, 0.01, 0, 0, 0.3, 135, 0, 3, 1}, 30);
 }
 
+// The 60 by 60 grid of BM_GridSolveRun as the program runs it, its console
+// text written line by line to a file, each write flushed: what the console
+// costs beside the solving. Reports the console's lines of node warnings and
+// its size.
+void BM_GridSolveConsole(benchmark::State& state) {
+  dorv::testing::ProgramFolder f;
+  f.install(GRIDSOLVE_EXE, "gridsolve");
+  f.put("spr.in", dorv::testing::grid_parameter_text(
+                      {3, 3, 60, 60, 13.97, 110, 10, 0.47, 24, 0.01, 0, 0, 1.5, 110, 0, 2, 1}));
+  std::string console;
+  for (auto _ : state) {
+    if (f.run("GRIDSOLVE_SEED=1 ./gridsolve", &console) != 0) {
+      state.SkipWithError("gridsolve failed");
+      break;
+    }
+  }
+  std::size_t warnings = 0;
+  for (std::size_t p = console.find("СТРАННО"); p != std::string::npos; p = console.find("СТРАННО", p + 1)) ++warnings;
+  state.counters["warning_lines"] = static_cast<double>(warnings);
+  state.counters["console_bytes"] = static_cast<double>(console.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_GridSolveConsole)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleLineEverySeed)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_SlowShiftsConverge)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_GridSolveRun)

@@ -1,6 +1,8 @@
 #include "solvers/common/nodesolver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace dorv::solvers {
@@ -16,6 +18,28 @@ double two_links(double ha, double hb, double ka, double kb) {
 
 constexpr double kSame = 1e-6;  // heads closer than this act as one
 constexpr double kFit = 1e-6;   // a candidate must balance to this
+
+// Units in the last place of the largest head within which a head counts as
+// the root of the balance: what the closed form loses in its own rounding.
+constexpr double kRootUlps = 4;
+
+// Whether the balance of the three links changes sign within rounding of H,
+// so that H is its root as closely as a head can be held. The balance falls
+// as H rises: at or above 0 just below the root, at or below 0 just above.
+// A node that stands balanced with its middle head (its middle link carrying
+// nothing) has its root at the very end of both closed-form cases, and their
+// candidates land a rounding outside either; that node is balanced all the
+// same. Heads or conductances that are not finite balance nowhere.
+bool root_within_rounding(double H, const double h[3], const double k[3]) {
+  auto balance = [&](double at) {
+    double sum = 0.0;
+    for (int j = 0; j < 3; ++j) sum += k[j] * std::copysign(std::sqrt(std::fabs(h[j] - at)), h[j] - at);
+    return sum;
+  };
+  const double largest = std::max({std::fabs(h[0]), std::fabs(h[1]), std::fabs(h[2]), std::fabs(H)});
+  const double delta = kRootUlps * std::numeric_limits<double>::epsilon() * largest;
+  return balance(H - delta) >= 0 && balance(H + delta) <= 0;
+}
 
 }  // namespace
 
@@ -70,10 +94,16 @@ double SolveNode(double ha, double hb, double hc, double ka, double kb, double k
   const double P2 = (-1 - B - A) * A + (A + 1 - B) * d;
   const double D2 = A * B * ((B + A - d - 1) * d + A);
   const double E2 = (1 - B) * (1 - B) + (2 * B + A + 2) * A;
-  if (D2 < 0) {
-    if (warning) *warning = NodeWarning::NoRealRoots;
-    return head(guess);
-  }
+  // With no candidate fitting, the node is reported only where the head it
+  // keeps does not balance it.
+  const double h_sorted[3] = {h0, h1, h2};
+  const double k_sorted[3] = {k0, k1, k2};
+  auto kept = [&](double x, NodeWarning w) {
+    const double H = head(x);
+    if (warning && !root_within_rounding(H, h_sorted, k_sorted)) *warning = w;
+    return H;
+  };
+  if (D2 < 0) return kept(guess, NodeWarning::NoRealRoots);
   const double root2 = 2 * std::sqrt(D2);
   const double low2 = (P2 - root2) / E2;
   const double high2 = (P2 + root2) / E2;
@@ -82,8 +112,7 @@ double SolveNode(double ha, double hb, double hc, double ka, double kb, double k
   };
   if (fits2(low2)) return head(low2);
   if (fits2(high2)) return head(high2);
-  if (warning) *warning = NodeWarning::NoRootBelow;
-  return head(high2);
+  return kept(high2, NodeWarning::NoRootBelow);
 }
 
 }  // namespace dorv::solvers

@@ -4,8 +4,11 @@
 
 namespace dorv::solvers {
 
-// A three-link solution whose closed form found no root where one must lie.
-// The head returned is the best candidate; the caller reports it and goes on.
+// A three-link solution whose closed form found no root, and whose best
+// candidate, the head returned, does not balance the node within rounding
+// either. A candidate that misses the closed form's range by a rounding but
+// balances the node is its root and no warning. The caller reports a warning
+// and goes on.
 enum class NodeWarning {
   None,
   NoRootBelow,   // no candidate below the middle head fitted ("СТРАННО! (1)")

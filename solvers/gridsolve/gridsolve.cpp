@@ -169,6 +169,7 @@ RelaxResult RelaxNetwork(GridNetwork& net, const NodeDraw& draw, RelaxRandom& ra
   std::optional<NewtonSolver> newton;
   long long newton_from = kNewtonAfterPerNode * R;
   RelaxStop stop = RelaxStop::Converged;
+  int warnings_printed = 0;
   while (!(checked && g < tolerance)) {
     double nh[kSlots];
     double nk[kSlots];
@@ -178,7 +179,10 @@ RelaxResult RelaxNetwork(GridNetwork& net, const NodeDraw& draw, RelaxRandom& ra
     }
     NodeWarning warning;
     h[at(node)] = SolveNode(nh[0], nh[1], nh[2], nk[0], nk[1], nk[2], &warning);
-    if (warning != NodeWarning::None) out(node_warning_text(warning));
+    if (warning != NodeWarning::None && warnings_printed < kNodeWarningsPerShift) {
+      out(node_warning_text(warning));
+      ++warnings_printed;
+    }
     ++counter;
     if (counter % 100000 == 0 && g != printed_g) {
       out(c_format("\n  итерация %lld - погрешность %f", counter, g));

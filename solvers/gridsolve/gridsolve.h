@@ -110,12 +110,16 @@ inline constexpr long long kNewtonAfterPerNode = 2000;
 // finish takes a handful of steps.
 inline constexpr double kNewtonWorkPerRelaxation = 2;
 
+// The most node warnings one relaxation prints: a node that cannot be
+// balanced is drawn again and again, and each warning is a console line.
+inline constexpr int kNodeWarningsPerShift = 10;
+
 // Relaxes until the residual is below the tolerance (at least up to the first
 // residual check), finishing with Newton steps where the relaxation is slow.
 // Gives up, not converged, on a residual that is not finite, on one that
 // rounding keeps above the tolerance, or after `limit` relaxations; a
-// residual that still falls, however slowly, goes on. Prints progress and
-// the closing "Сдвиг: ..." line.
+// residual that still falls, however slowly, goes on. Prints progress, at
+// most kNodeWarningsPerShift node warnings and the closing "Сдвиг: ..." line.
 RelaxResult RelaxNetwork(GridNetwork& net, const NodeDraw& draw, RelaxRandom& random, const ConsoleOut& out,
                          long long limit);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -325,6 +326,18 @@ double balance(double H, const double h[3], const double k[3]) {
   for (int j = 0; j < 3; ++j) s += k[j] * std::copysign(std::sqrt(std::fabs(h[j] - H)), h[j] - H);
   return s;
 }
+// The root of the balance between the lowest and the highest of the heads
+// taken (two when k[2] is 0), by bisection.
+double bisected_root(const double h[3], const double k[3]) {
+  const bool three = k[2] != 0;
+  double lo = std::min({h[0], h[1], three ? h[2] : h[0]});
+  double hi = std::max({h[0], h[1], three ? h[2] : h[0]});
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (balance(mid, h, k) > 0 ? lo : hi) = mid;
+  }
+  return lo;
+}
 }  // namespace
 
 TEST(SolveNode, AgreesWithBisectionOfTheBalance) {
@@ -339,15 +352,9 @@ TEST(SolveNode, AgreesWithBisectionOfTheBalance) {
     if (!three) k[2] = 0;
     NodeWarning w;
     const double H = SolveNode(h[0], h[1], h[2], k[0], k[1], k[2], &w);
-    double lo = std::min({h[0], h[1], three ? h[2] : h[0]});
-    double hi = std::max({h[0], h[1], three ? h[2] : h[0]});
-    const double span = hi - lo;
-    for (int i = 0; i < 200; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      (balance(mid, h, k) > 0 ? lo : hi) = mid;
-    }
+    const double span = std::max({h[0], h[1], three ? h[2] : h[0]}) - std::min({h[0], h[1], three ? h[2] : h[0]});
     ASSERT_EQ(w, NodeWarning::None) << t;
-    ASSERT_NEAR(H, lo, 1e-9 * span + 1e-12) << "case " << t;
+    ASSERT_NEAR(H, bisected_root(h, k), 1e-9 * span + 1e-12) << "case " << t;
     const double middle = std::max(std::min(h[0], h[1]), std::min(std::max(h[0], h[1]), h[2]));
     if (three && H < middle) ++below;
   }
@@ -365,6 +372,42 @@ TEST(SolveNode, EdgeCases) {
   EXPECT_EQ(w, NodeWarning::None);
   EXPECT_DOUBLE_EQ(merged, (5.0 * 4 + 10.0 * 4) / 8);
   EXPECT_DOUBLE_EQ(SolveNode(0.0, 9.9999995, 10.0, 2, 1, 1, &w), (0.0 * 4 + 9.9999995 * 4) / 8);
+}
+
+TEST(SolveNode, WarnsOnlyWhereTheNodeCannotBeBalanced) {
+  // Nodes of the mains beside a branch line that carries nothing, as Newton
+  // steps leave them: balanced at their middle head to the last places, where
+  // the closed form's two cases meet and each puts its candidate a rounding
+  // outside its range. Relaxing such nodes used to raise an alarm each time.
+  struct Node {
+    double h[3], k[3];
+  };
+  const Node balanced[] = {
+      {{30.790266728328643, 34.986638693377984, 39.183010674751841},
+       {6.0553007081949835, 3.0517754395324266, 6.0553007081949835}},
+      {{26.022423664473159, 30.251464671462568, 34.480505656361842},
+       {6.0553007081949835, 3.0517754395324266, 6.0553007081949835}},
+      // The same node with its neighbours in another order.
+      {{34.480505656361842, 26.022423664473159, 30.251464671462568},
+       {6.0553007081949835, 6.0553007081949835, 3.0517754395324266}},
+  };
+  for (const Node& n : balanced) {
+    SCOPED_TRACE(n.h[0]);
+    NodeWarning w;
+    const double H = SolveNode(n.h[0], n.h[1], n.h[2], n.k[0], n.k[1], n.k[2], &w);
+    EXPECT_EQ(w, NodeWarning::None);
+    EXPECT_NEAR(H, bisected_root(n.h, n.k), 1e-12);
+  }
+  // A head beyond the arithmetic leaves the node no root: still warned.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Node rootless[] = {{{10, 20, inf}, {1, 1, 1}}, {{10, nan, 30}, {1, 1, 1}}, {{inf, 20, 30}, {2, 1, 0.5}}};
+  for (const Node& n : rootless) {
+    SCOPED_TRACE(n.h[0]);
+    NodeWarning w;
+    SolveNode(n.h[0], n.h[1], n.h[2], n.k[0], n.k[1], n.k[2], &w);
+    EXPECT_NE(w, NodeWarning::None);
+  }
 }
 
 // ---------------------------------------------------------------- link table

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,23 @@ TEST(GridSolveProgram, ConvergesWhereALineCarriesAlmostNothing) {
   std::string console;
   ASSERT_EQ(run_grid_solve(f, &console, "17"), 0) << console;
   const ParameterRecord r = sized(idle_line_grid());
+  const Report rep = read_report(f.get("spr.out"), r);
+  ASSERT_GE(rep.shift, 1);
+  expect_matches(rep, dorv::testing::solve_grid_exactly(r, rep.shift), r.MinHead, 0.005);
+}
+
+TEST(GridSolveProgram, RightSolutionRaisesNoAlarm) {
+  // 20 lines of 8 sprinklers, 24 open: the lines nearer the feed than the
+  // square carry nothing between mains of one size, and Newton steps leave
+  // their ends balanced to the last places. Every shift used to print node
+  // warnings there, hundreds in all.
+  const std::vector<double> values = {3, 3, 8, 20, 13.97, 110, 10, 0.47, 24, 0.01, 0, 0, 1.5, 110, 0, 2, 1};
+  ProgramFolder f;
+  f.put("spr.in", grid_parameter_text(values));
+  std::string console;
+  ASSERT_EQ(run_grid_solve(f, &console, "1"), 0) << console;
+  EXPECT_EQ(console.find(to_utf8(L"СТРАННО")), std::string::npos) << console;
+  const ParameterRecord r = sized(values);
   const Report rep = read_report(f.get("spr.out"), r);
   ASSERT_GE(rep.shift, 1);
   expect_matches(rep, dorv::testing::solve_grid_exactly(r, rep.shift), r.MinHead, 0.005);
@@ -218,6 +236,18 @@ TEST(Prom2Bat, StoppedWhileTheSolverRuns) {
 
 // ------------------------------------------------------------ parts of the solver
 
+namespace {
+// The network of a grid at one shift, at the heads the first shift starts from.
+GridNetwork network_at_shift(const std::vector<double>& values, int shift) {
+  ParameterRecord r = sized(values);
+  r.ShiftAlong = shift;
+  GridNetwork net(r);
+  set_start_heads(net);
+  BuildNetwork(net);
+  return net;
+}
+}  // namespace
+
 TEST(GridSolveParts, DrawReachesEveryNode) {
   for (int R : {9, 602, 603, 5000}) {
     const NodeDraw draw(R);
@@ -292,12 +322,7 @@ TEST(GridSolveParts, FeedAndRingLinks) {
 }
 
 TEST(GridSolveParts, RelaxationLimitAndHighTolerance) {
-  auto values = plain_grid();
-  ParameterRecord r = sized(values);
-  r.ShiftAlong = 1;
-  GridNetwork net(r);
-  set_start_heads(net);
-  BuildNetwork(net);
+  GridNetwork net = network_at_shift(plain_grid(), 1);
   const NodeDraw draw(net.R);
   RelaxRandom random(3);
   const auto quiet = [](std::wstring_view) {};
@@ -315,12 +340,25 @@ TEST(GridSolveParts, RelaxationLimitAndHighTolerance) {
   EXPECT_NEAR(loose.residual, residual(net), 1e-12);
 }
 
+TEST(GridSolveParts, NodeWarningsAreBoundedAShift) {
+  // An outlet at a head beyond the arithmetic: its sprinkler's neighbours
+  // have no root, again at every draw, until the residual check gives up.
+  GridNetwork net = network_at_shift(plain_grid(), 1);
+  net.heads[static_cast<std::size_t>(2 * net.M)] = std::numeric_limits<double>::infinity();
+  const NodeDraw draw(net.R);
+  RelaxRandom random(3);
+  std::wstring console;
+  const RelaxResult run =
+      RelaxNetwork(net, draw, random, [&](std::wstring_view t) { console += t; }, kRelaxationLimit);
+  EXPECT_EQ(run.stop, RelaxStop::NotFinite);
+  int warnings = 0;
+  for (auto p = console.find(L"СТРАННО"); p != std::wstring::npos; p = console.find(L"СТРАННО", p + 1)) ++warnings;
+  EXPECT_EQ(warnings, kNodeWarningsPerShift) << to_utf8(console);
+}
+
 TEST(GridSolveParts, NewtonStepsSolveALineOfAlmostNoFlow) {
-  ParameterRecord r = sized(idle_line_grid());
-  r.ShiftAlong = 6;
-  GridNetwork net(r);
-  set_start_heads(net);
-  BuildNetwork(net);
+  GridNetwork net = network_at_shift(idle_line_grid(), 6);
+  const ParameterRecord& r = net.record;
   NewtonSolver newton(net);
   // From the start heads, far from the solution.
   const NewtonResult solved = newton.solve(net, 1e-6);
