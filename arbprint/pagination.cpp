@@ -16,6 +16,13 @@ namespace {
 
 constexpr int kLastPageLine = 60;
 
+// The fullest pages: page 1 with the title (11 points), line 1 (14 points)
+// and lines 2 to 60; a later page with its header, the empty line under it
+// and lines 2 to 60, where a continuation caption takes page lines of its
+// own. Every line but the first page's two is 12 points, or smaller.
+const std::vector<report::PageLines> kFullestPages = {{{11, 1}, {14, 1}, {12, kLastPageLine - 1}},
+                                                      {{12, kLastPageLine + 1}}};
+
 bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 bool is_bold(ReportLineClass c) {
@@ -34,10 +41,12 @@ void print_stacked_line(ui::Printer& printer, const std::wstring& text, std::siz
   // written right after the size, not the "**" of the control unit's section
   // further along the line.
   if (p + 2 < text.size() && text[p + 2] == L'*') {
+    const double next_line = printer.current_y;
     printer.text_font.size = 12;
     printer.current_x = 4060;
     printer.current_y = y0 - 50;
     printer.print(L"*");
+    printer.current_y = next_line;
   }
 }
 
@@ -63,6 +72,9 @@ int print_report_text(ui::Printer& printer, const ReportFile& file, const Report
   const bool fractions = input.english && !input.metric;
 
   report::use_report_font(printer);
+  // The number of lines a page holds is fixed; on short paper they stand
+  // closer rather than run off the sheet.
+  const report::FittedLineSpacing spacing(printer, kFullestPages);
   printer.print(std::wstring(10, L' ') + (input.english ? L"Calculationprogram ВИРН-Дорв " : L"Программа ВИРН-Дорв ") +
                 input.program_version);
 

@@ -8,6 +8,14 @@ namespace {
 
 constexpr int kLastSlot = 58;
 
+// The fullest pages: page 1 with an empty line and the title (11 points),
+// slot 1 (14 points) and slots 2 to 58; a later page with its header and the
+// empty line under it in slots 0 and 1, then slots 2 to 58, where a
+// continuation header takes slots of its own. Every line but the first
+// page's three is 12 points, or smaller.
+const std::vector<report::PageLines> kFullestPages = {{{11, 2}, {14, 1}, {12, kLastSlot - 1}},
+                                                      {{12, kLastSlot + 1}}};
+
 bool is_bold_class(int c) { return c >= kBoldRow && c <= kTotalsCaption; }
 
 // A row that must not stand at this slot goes to the next page, so that a
@@ -28,6 +36,9 @@ void print_grid_report_text(ui::Printer& printer, const GridReportRows& rows, co
                             report::PageBreak& page_break) {
   const int last_row = rows.scan.ReportLineCount;
   report::use_report_font(printer);
+  // The number of slots a page holds is fixed; on short paper the lines
+  // stand closer rather than run off the sheet.
+  const report::FittedLineSpacing spacing(printer, kFullestPages);
   printer.print(L"");
   printer.print((style.english ? L"          Calculationprogram ВИРН-Дорв " : L"          Программа ВИРН-Дорв ") +
                 style.program_version);

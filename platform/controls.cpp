@@ -435,7 +435,7 @@ void Surface::print_inline(const std::wstring& text) {
 void Surface::print(const std::wstring& text) {
   print_inline(text);
   current_x = scale_left();
-  current_y += text_height();
+  current_y += line_advance();
 }
 
 double Surface::text_width(const std::wstring& text) const {

@@ -357,6 +357,8 @@ class Surface {
   // a device that cannot measure gives the estimate below.
   virtual double device_text_width(const std::wstring& text, const Font& font) const;
   virtual double device_text_height(const Font& font) const;
+  // How far print() moves down: one line of the current font.
+  virtual double line_advance() const { return text_height(); }
   virtual void drawn() {}
 
  private:

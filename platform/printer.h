@@ -129,11 +129,18 @@ class Printer : public Surface {
   // Not for a printer: a page is cleared by ending it.
   void cls() = delete;
 
+  // How far print() moves down, as a share of the current font's line
+  // height: 1 unless a printout sets its lines closer so that a page of
+  // them fits the paper. Kept between documents, as the font is.
+  void set_line_spacing(double share) { line_spacing_ = share; }
+  double line_spacing() const { return line_spacing_; }
+
  protected:
   int area_width() const override;
   int area_height() const override;
   double device_text_width(const std::wstring& text, const Font& font) const override;
   double device_text_height(const Font& font) const override;
+  double line_advance() const override { return text_height() * line_spacing_; }
   void drawn() override;
 
  private:
@@ -154,6 +161,7 @@ class Printer : public Surface {
   std::vector<PageMark> pages_;
   int orientation_ = kPortrait;
   std::wstring document_name_;
+  double line_spacing_ = 1;
 };
 
 class Printers {

@@ -98,8 +98,8 @@ void ensure_qt_application() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
-QtPrintDevice::QtPrintDevice(QString printer_name, ChooseFile choose)
-    : printer_name_(std::move(printer_name)), choose_(std::move(choose)) {
+QtPrintDevice::QtPrintDevice(QString printer_name, ChooseFile choose, QPageSize::PageSizeId paper)
+    : printer_name_(std::move(printer_name)), choose_(std::move(choose)), paper_(paper) {
   ensure_qt_application();
   measure_ = make_printer();
 }
@@ -107,11 +107,11 @@ QtPrintDevice::QtPrintDevice(QString printer_name, ChooseFile choose)
 QtPrintDevice::~QtPrintDevice() = default;
 
 std::unique_ptr<QtPrintDevice> QtPrintDevice::system_printer(const QString& name) {
-  return std::unique_ptr<QtPrintDevice>(new QtPrintDevice(name, nullptr));
+  return std::unique_ptr<QtPrintDevice>(new QtPrintDevice(name, nullptr, QPageSize::A4));
 }
 
-std::unique_ptr<QtPrintDevice> QtPrintDevice::pdf_file(ChooseFile choose) {
-  return std::unique_ptr<QtPrintDevice>(new QtPrintDevice(QString(), std::move(choose)));
+std::unique_ptr<QtPrintDevice> QtPrintDevice::pdf_file(ChooseFile choose, QPageSize::PageSizeId paper) {
+  return std::unique_ptr<QtPrintDevice>(new QtPrintDevice(QString(), std::move(choose), paper));
 }
 
 std::unique_ptr<QPrinter> QtPrintDevice::make_printer() const {
@@ -120,7 +120,7 @@ std::unique_ptr<QPrinter> QtPrintDevice::make_printer() const {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setResolution(600);
-    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageSize(QPageSize(paper_));
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     printer->setFullPage(true);
     printer->setFontEmbeddingEnabled(true);

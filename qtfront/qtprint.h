@@ -3,6 +3,7 @@
 // by the scenario runner (which has no windows of its own).
 #pragma once
 #include <QFont>
+#include <QPageSize>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -31,9 +32,9 @@ class QtPrintDevice : public ui::PrintDevice {
 
   // A printer of the system's print service, by its name.
   static std::unique_ptr<QtPrintDevice> system_printer(const QString& name);
-  // A PDF file on A4 paper (595 by 842 points) at 600 dots to the inch, the
-  // whole sheet printable, its fonts embedded.
-  static std::unique_ptr<QtPrintDevice> pdf_file(ChooseFile choose);
+  // A PDF file on A4 paper (595 by 842 points), or the paper given, at 600
+  // dots to the inch, the whole sheet printable, its fonts embedded.
+  static std::unique_ptr<QtPrintDevice> pdf_file(ChooseFile choose, QPageSize::PageSizeId paper = QPageSize::A4);
   ~QtPrintDevice() override;
 
   int printable_width(int orientation) const override;
@@ -45,12 +46,13 @@ class QtPrintDevice : public ui::PrintDevice {
   ui::PrintOutcome print(const ui::PrintedDocument& document) override;
 
  private:
-  QtPrintDevice(QString printer_name, ChooseFile choose);
+  QtPrintDevice(QString printer_name, ChooseFile choose, QPageSize::PageSizeId paper);
   std::unique_ptr<QPrinter> make_printer() const;
   QRectF printable_points(int orientation) const;
 
   QString printer_name_;  // empty for a PDF file
   ChooseFile choose_;
+  QPageSize::PageSizeId paper_;  // of a PDF file
   std::unique_ptr<QPrinter> measure_;  // for the page and the metrics
 };
 

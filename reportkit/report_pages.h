@@ -5,6 +5,7 @@
 // report font "Courier New" with the Cyrillic character set.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/printer.h"
 
@@ -12,6 +13,37 @@ namespace dorv::report {
 
 // Where a page's text begins: the title on page 1, the header on later pages.
 inline constexpr double kPageTop = 500;
+
+// The lines of a page from its top down, as runs of lines in one font size.
+struct LineRun {
+  double points = 12;
+  int count = 0;
+};
+using PageLines = std::vector<LineRun>;
+
+// The line spacing (the share of each font's own line height that a line
+// moves down by) at which each of these pages, begun at kPageTop, ends inside
+// the printer's printable area: 1 where they fit at the fonts' own heights,
+// less where the fullest would run past the foot. A page's last line may be
+// a row with a stacked fraction, whose denominator hangs below the row.
+double line_spacing_to_fit(ui::Printer& printer, const std::vector<PageLines>& fullest_pages);
+
+// While it lives, the printer spaces its lines so that the fullest pages of
+// a printout fit its paper; afterwards they are spaced as before.
+class FittedLineSpacing {
+ public:
+  FittedLineSpacing(ui::Printer& printer, const std::vector<PageLines>& fullest_pages)
+      : printer_(printer), before_(printer.line_spacing()) {
+    printer_.set_line_spacing(line_spacing_to_fit(printer, fullest_pages));
+  }
+  ~FittedLineSpacing() { printer_.set_line_spacing(before_); }
+  FittedLineSpacing(const FittedLineSpacing&) = delete;
+  FittedLineSpacing& operator=(const FittedLineSpacing&) = delete;
+
+ private:
+  ui::Printer& printer_;
+  double before_;
+};
 
 // The report's monospaced font, in the Cyrillic character set, at its current
 // size and weight.
@@ -55,9 +87,9 @@ struct FractionColumns {
 // out of it (size and weight as the caller set them), then sets the fraction
 // over that line: the numerator at 10 points 50 twips above the line, a
 // 12-point slash on the line, the denominator at 10 points 50 twips below.
-// Each piece ends its line, so the next line begins one 10-point line below
-// the denominator, and the font size is left at 10 points. Returns the y the
-// line was printed at.
+// The row takes one line like any other: the position is left at the start
+// of the next line, the font size at 10 points. Returns the y the line was
+// printed at.
 double StackedFraction(ui::Printer& printer, const std::wstring& blanked_line, wchar_t numerator, wchar_t denominator,
                        const FractionColumns& columns);
 

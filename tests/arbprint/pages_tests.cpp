@@ -443,6 +443,12 @@ TEST_F(PagesTest, StackedFractionsOnlyInTheUsUnitEnglishReportBeyondLine20) {
   EXPECT_EQ(piece(8).text, L"*");
   EXPECT_EQ(piece(8).x, 4060);
   EXPECT_EQ(piece(8).y, piece(4).y - 50);
+  // A row with a fraction, its mark included, takes one line like a plain
+  // row: the rows before, between and after stand at one pitch.
+  const double pitch = y0 - page[static_cast<std::size_t>(row.second) - 1].y;
+  EXPECT_DOUBLE_EQ(piece(4).y - y0, pitch);
+  EXPECT_EQ(piece(9).text, L"          (with a reserve of 20% 1 1/2)");
+  EXPECT_DOUBLE_EQ(piece(9).y - piece(4).y, pitch);
   const auto control = at.at(L"   1-2     14.8**  2" + std::wstring(11, L' ') + L"0**    25.1");
   EXPECT_EQ(page[static_cast<std::size_t>(control.second) + 3].text, L"2");
   EXPECT_EQ(page[static_cast<std::size_t>(control.second) + 4].text, L"L27");

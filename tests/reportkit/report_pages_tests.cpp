@@ -1,6 +1,9 @@
 // The shared pieces of the printed reports' text pages: the page header that
-// numbers the pages from 2, and an inch size set as a stacked fraction.
+// numbers the pages from 2, an inch size set as a stacked fraction, and the
+// line spacing that fits a full page on the paper.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "reportkit/report_pages.h"
 #include "platform/headless.h"
@@ -80,7 +83,64 @@ TEST_F(ReportPagesTest, StackedFractionRaisesTheNumeratorAndLowersTheDenominator
     EXPECT_EQ(ops[i].y1, expected[i].y);
     EXPECT_EQ(ops[i].font.size, expected[i].size);
   }
-  EXPECT_NEAR(next_line, 1050 + p.text_height(), 1e-9);  // one 10-point line below the denominator
+  // The row takes one 12-point line, as a row without a fraction does.
+  p.text_font.size = 12;
+  EXPECT_NEAR(next_line, 1000 + p.text_height(), 1e-9);
+}
+
+// The recording device with Letter paper, the whole sheet printable.
+class LetterDevice : public RecordingPrintDevice {
+ public:
+  int printable_width(int orientation) const override { return orientation == kLandscape ? 15840 : 12240; }
+  int printable_height(int orientation) const override { return orientation == kLandscape ? 12240 : 15840; }
+};
+class LetterPrinters : public ListedPrinters {
+ public:
+  LetterPrinters() : ListedPrinters({L"Letter"}, 0) {}
+  PrintDevice* device(int index) override { return ListedPrinters::device(index) ? &letter : nullptr; }
+  LetterDevice letter;
+};
+
+// The fullest page of the network report (the title, a 14-point line and 59
+// lines of 12 points, the last with a stacked fraction) printed at the
+// spacing fitted to it ends inside the printable area on A4 and on Letter,
+// with less than a twip to spare; afterwards lines take their own height.
+TEST_F(ReportPagesTest, FittedSpacingPutsAFullPageOnA4AndOnLetter) {
+  LetterPrinters letter;
+  struct Paper {
+    const char* name;
+    Printers& printers;
+    RecordingPrintDevice& device;
+  };
+  for (const Paper& paper : {Paper{"A4", host.printers(), host.listed_printers().recorder()},
+                             Paper{"Letter", letter, letter.letter}}) {
+    SCOPED_TRACE(paper.name);
+    Printer& p = paper.printers.printer();
+    report::use_report_font(p);
+    p.current_y = report::kPageTop;
+    const report::PageLines page = {{11, 1}, {14, 1}, {12, 59}};
+    {
+      const report::FittedLineSpacing fitted(p, {page, {{12, 40}}});
+      EXPECT_LT(p.line_spacing(), 1);
+      for (const auto& run : page)
+        for (int k = 0; k < run.count; ++k) {
+          p.text_font.size = run.points;
+          if (&run == &page.back() && k == run.count - 1)
+            report::StackedFraction(p, L"  pipe 1  ", L'1', L'2', FractionColumns{8960, 9030, 9130});
+          else
+            p.print(L"line");
+        }
+    }
+    EXPECT_EQ(p.line_spacing(), 1);
+    ASSERT_TRUE(p.end_doc());
+    const PrintedPage& printed = paper.device.documents().back().pages.at(0);
+    double bottom = 0;
+    for (const DrawOp& op : printed.ops) bottom = std::max(bottom, op.y1 + paper.device.text_height(op.font));
+    EXPECT_LE(bottom, printed.height + 1e-6);
+    EXPECT_GT(bottom, printed.height - 1);
+  }
+  // A page that fits at the fonts' own heights keeps them.
+  EXPECT_EQ(report::line_spacing_to_fit(printer(), {{{11, 2}, {14, 1}, {12, 40}}}), 1);
 }
 
 }  // namespace

@@ -80,4 +80,35 @@ TEST(ArbitraryPrintScenario, AnotherCalculationsEnglishNameIsNotOffered) {
   EXPECT_NE(r.out.find("\nForm6.Text1 = \nMSGBOX Сохранение расчета"), std::string::npos) << r.out;
 }
 
+// A network whose pipe table and control-unit footnote fill the first page
+// to its 60th line, printed on A4 and on Letter: every line stands on the
+// sheet, the footnote last on page 1, the totals after it on page 2 as
+// before. The English report in US units stands on Letter too, its stacked
+// fractions included (they leave its lines in pieces that the check of the
+// report's lines cannot find whole).
+TEST(ArbitraryPrintScenario, AFullPageStandsOnTheSheetOnA4AndLetter) {
+#ifndef DORV_SCENARIO_PDF
+  GTEST_SKIP() << "the runner was built without the PDF back end";
+#endif
+  namespace st = dorv::scenario_test;
+  ScenarioFolder folder;
+  ASSERT_TRUE(folder.export_example(dorv::read_bytes(fs::path(DORV_SCRIPTS_DIR) / "full_first_page.net")));
+  const auto r = folder.run_file(fs::path(DORV_SCRIPTS_DIR) / "arbitrary_print_paper.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+
+  const std::pair<const char*, double> russian[] = {{"report_a4.pdf", st::kA4Height},
+                                                    {"report_letter.pdf", st::kLetterHeight}};
+  for (const auto& [pdf, sheet_height] : russian) {
+    SCOPED_TRACE(pdf);
+    st::expect_printed_report(folder.dir() / pdf, folder.dir() / "rezres.txt", "Программа ВИРН-Дорв 5.4.0",
+                              fs::path(DORV_ARTIFACTS_DIR).parent_path() / "arbitrary_print_paper");
+    const auto words = st::expect_words_inside_sheets(folder.dir() / pdf, sheet_height);
+    EXPECT_EQ(st::lowest_word(words, 1).text, "**Эквивалентная");
+    EXPECT_EQ(st::page_of_word(words, "Суммарное"), 2);
+  }
+  const auto english = st::expect_words_inside_sheets(folder.dir() / "report_en.pdf", st::kLetterHeight);
+  EXPECT_EQ(st::page_of_word(english, "**The"), 1);
+  EXPECT_EQ(st::page_of_word(english, "Calculationprogram"), 1);
+}
+
 }  // namespace

@@ -78,3 +78,41 @@ TEST(GridPrintScenario, AfterPrintingTheFormShowsItsFieldsAsBefore) {
   ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
   EXPECT_EQ(boxes_and_layout(r.out), dorv::read_bytes(fs::path(DORV_SCRIPTS_DIR) / "grid_print_keeps_fields.out"));
 }
+
+// The first grid example fills its first page to the last slot, the rule
+// that closes the cut node table: printed on A4 and on Letter, every line
+// stands on the sheet and the node table breaks after its first row as
+// before; the English report in US units, with its stacked fractions, stands
+// on Letter too.
+TEST(GridPrintScenario, AFullPageStandsOnTheSheetOnA4AndLetter) {
+#ifndef DORV_SCENARIO_PDF
+  GTEST_SKIP() << "the runner was built without the PDF back end";
+#endif
+  namespace st = dorv::scenario_test;
+  ::setenv("GRIDSOLVE_SEED", "1", 1);
+  ScenarioFolder folder;
+  const auto r = folder.run_file(fs::path(DORV_SCRIPTS_DIR) / "grid_print_paper.txt");
+  ::unsetenv("GRIDSOLVE_SEED");
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+
+  struct Printed {
+    const char* pdf;
+    bool russian;
+    double sheet_height;
+  };
+  for (const Printed p : {Printed{"report_a4.pdf", true, st::kA4Height},
+                          Printed{"report_letter.pdf", true, st::kLetterHeight},
+                          Printed{"report_en.pdf", false, st::kLetterHeight}}) {
+    SCOPED_TRACE(p.pdf);
+    st::expect_printed_report(folder.dir() / p.pdf, folder.dir() / (p.russian ? "rezres.txt" : "rezangl.txt"),
+                              p.russian ? "Программа ВИРН-Дорв 5.4.0" : "Calculationprogram ВИРН-Дорв 5.4.0",
+                              fs::path(DORV_ARTIFACTS_DIR).parent_path() / "grid_print_paper");
+    const auto words = st::expect_words_inside_sheets(folder.dir() / p.pdf, p.sheet_height);
+    if (!p.russian) continue;
+    // The node rows of branch lines 1 and 2 either side of the break, the
+    // rule that closes the cut table last on page 1.
+    EXPECT_EQ(st::page_of_word(words, "9.83"), 1);
+    EXPECT_EQ(st::page_of_word(words, "10.18"), 2);
+    EXPECT_EQ(st::lowest_word(words, 1).text.find("------"), 0u);
+  }
+}

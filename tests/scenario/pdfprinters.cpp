@@ -8,8 +8,10 @@ namespace dorv::scenario {
 // it has been sent.
 class ScenarioPrinters::NextJob : public ui::PrintDevice {
  public:
-  NextJob(ScenarioPrinters& list, const std::filesystem::path& file)
-      : list_(list), pdf_(front::QtPrintDevice::pdf_file([file](const ui::PrintedDocument&) { return file; })) {}
+  NextJob(ScenarioPrinters& list, const std::filesystem::path& file, Paper paper)
+      : list_(list),
+        pdf_(front::QtPrintDevice::pdf_file([file](const ui::PrintedDocument&) { return file; },
+                                            paper == Paper::Letter ? QPageSize::Letter : QPageSize::A4)) {}
   int printable_width(int orientation) const override { return pdf_->printable_width(orientation); }
   int printable_height(int orientation) const override { return pdf_->printable_height(orientation); }
   double twips_per_pixel_x() const override { return pdf_->twips_per_pixel_x(); }
@@ -33,8 +35,8 @@ ScenarioPrinters::ScenarioPrinters(std::vector<std::wstring> names, int current)
 
 ScenarioPrinters::~ScenarioPrinters() = default;
 
-void ScenarioPrinters::send_next_job_to(std::filesystem::path pdf) {
-  jobs_.push_back(std::make_unique<NextJob>(*this, pdf));
+void ScenarioPrinters::send_next_job_to(std::filesystem::path pdf, Paper paper) {
+  jobs_.push_back(std::make_unique<NextJob>(*this, pdf, paper));
   pending_ = std::move(pdf);
 }
 

@@ -10,12 +10,15 @@
 
 namespace dorv::scenario {
 
+// The sheet of a PDF file.
+enum class Paper { A4, Letter };
+
 class ScenarioPrinters : public ui::ListedPrinters {
  public:
   ScenarioPrinters(std::vector<std::wstring> names, int current);
   ~ScenarioPrinters() override;
   // The next document, on whichever printer, is written to this PDF file.
-  void send_next_job_to(std::filesystem::path pdf);
+  void send_next_job_to(std::filesystem::path pdf, Paper paper = Paper::A4);
   // A PDF job is asked for and has not been printed yet.
   bool pdf_pending() const { return pending_.has_value(); }
   ui::PrintDevice* device(int index) override;

@@ -36,4 +36,42 @@ inline std::string expect_printed_report(const std::filesystem::path& pdf, const
   return text;
 }
 
+// The height of the sheets a PDF is printed on, points.
+inline constexpr double kA4Height = 841.89, kLetterHeight = 792;
+
+// Every word of the PDF stands inside its sheet, which is `sheet_height`
+// points tall. A line wholly off the sheet is not in the PDF's text at all:
+// the caller's check of the report's lines finds it missing. Returns the
+// words, each with its page.
+inline std::vector<dorv::test::PdfWord> expect_words_inside_sheets(const std::filesystem::path& pdf,
+                                                                   double sheet_height) {
+  const auto sizes = dorv::test::pdf_page_sizes(pdf);
+  for (const auto& size : sizes) EXPECT_NEAR(size.height, sheet_height, 0.5);
+  const auto words = dorv::test::pdf_words(pdf);
+  std::string outside;
+  for (const auto& w : words) {
+    const bool sheet = w.page >= 1 && static_cast<std::size_t>(w.page) <= sizes.size();
+    const auto& size = sheet ? sizes[static_cast<std::size_t>(w.page) - 1] : dorv::test::PdfPageSize{};
+    if (!sheet || w.x < 0 || w.y < 0 || w.right > size.width || w.bottom > size.height)
+      outside += "\n  page " + std::to_string(w.page) + ": \"" + w.text + "\" down to " + std::to_string(w.bottom);
+  }
+  EXPECT_TRUE(outside.empty()) << pdf.filename() << " has words off the sheet:" << outside;
+  return words;
+}
+
+// The page of the first word that begins with `start`, 0 when none does.
+inline int page_of_word(const std::vector<dorv::test::PdfWord>& words, const std::string& start) {
+  for (const auto& w : words)
+    if (w.text.rfind(start, 0) == 0) return w.page;
+  return 0;
+}
+
+// The lowest word of a page: the last line's.
+inline dorv::test::PdfWord lowest_word(const std::vector<dorv::test::PdfWord>& words, int page) {
+  dorv::test::PdfWord lowest;
+  for (const auto& w : words)
+    if (w.page == page && w.bottom > lowest.bottom) lowest = w;
+  return lowest;
+}
+
 }  // namespace dorv::scenario_test

@@ -335,11 +335,11 @@ class Runner : public ui::HeadlessHost, public ui::FormObserver {
       reg::RegisterLockWait = std::chrono::milliseconds(ms);
       return;
     }
-    if (v == L"pdf") {
-      // The next print job goes to this PDF file instead of the printer.
+    if (v == L"pdf" || v == L"pdf-letter") {
+      // The next print job goes to this PDF file instead of the printer, on
+      // A4 paper or on Letter.
 #ifdef DORV_SCENARIO_PDF
-      std::filesystem::path p = sys::resolve(trim(a.argument));
-      return printers_.send_next_job_to(p.is_absolute() ? p : folder_ / p);
+      return printers_.send_next_job_to(path_of(a.argument), v == L"pdf" ? Paper::A4 : Paper::Letter);
 #else
       script_error("this runner was built without the PDF back end");
 #endif

@@ -60,8 +60,9 @@ inline std::size_t report_line_missing_in_pdf(const std::vector<std::wstring>& r
 
 struct PdfWord {
   std::string text;
-  double x = 0, y = 0;  // top-left corner, points from the top-left of the page
-  int page = 0;         // from 1
+  double x = 0, y = 0;            // top-left corner, points from the top-left of the page
+  double right = 0, bottom = 0;  // bottom-right corner, the same way
+  int page = 0;                   // from 1
 };
 
 // Every word with its place, in the order of the page's text.
@@ -86,6 +87,8 @@ inline std::vector<PdfWord> pdf_words(const std::filesystem::path& pdf) {
       w.text = html.substr(close + 1, end - close - 1);
       w.x = attribute(tag, "xMin");
       w.y = attribute(tag, "yMin");
+      w.right = attribute(tag, "xMax");
+      w.bottom = attribute(tag, "yMax");
       w.page = page;
       words.push_back(w);
     }
