@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "tables/k_factor.h"
+#include "tables/value_ranges.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
@@ -219,9 +220,7 @@ void take_given_values_as_imported(ArbRun& run, const std::array<bool, 4>& prese
 }  // namespace
 
 StageEnd refuse_out_of_range(const std::wstring& what, RangeFault fault) {
-  return refuse(L"Значение \"" + trim(what) + L"\" слишком " + (fault == RangeFault::TooSmall ? L"мало" : L"велико") +
-                    L". Нажмите ОК для возврата к началу расчета.",
-                L"Предупреждение");
+  return refuse(tables::out_of_range_text(what, fault), L"Предупреждение");
 }
 
 StageEnd refuse_too_large(const std::wstring& what) { return refuse_out_of_range(what, RangeFault::TooLarge); }

@@ -65,6 +65,9 @@ Form4::Form4() : Form(L"Form4") {
   Label7[1]->set_caption(L" Необх. напор на входе в систему");
 
   Label3.set_caption(L"Расчет №");
+  // The number is the register's: saving stores the calculation under the
+  // number it was opened with, so the field takes no typing.
+  Text2.set_locked(true);
   Label6.set_caption(L"Договор №");
   Label4.set_caption(L"Объект:");
   Text3.set_multi_line(true);
@@ -131,7 +134,9 @@ void Form4::form_load() {
   set_given_inlet_pressure_mode(false);
   Picture1.set_visible(false);
   Text4.set_visible(false);
-  Command5.set_enabled(true);
+  // "Рез. файл" opens nothing without a report: a new calculation, or one
+  // stored straight after its import, gets it once a run has written one.
+  Command5.set_enabled(reg::nonempty_file(L"rezres.txt"));
   for (int i = 0; i < 3; ++i) Text5[i]->set_text(L"");
   // The fields too: a calculation without network data (a new "TN" one)
   // starts from an empty form, not from the last one's values.

@@ -10,12 +10,6 @@ namespace dorv::arb {
 
 double field_value(std::wstring_view text) { return num_value(all_commas_to_point(text)); }
 
-RangeFault range_fault(double value, ValueRange range) {
-  if (value < range.least) return RangeFault::TooSmall;
-  if (!(value <= range.most)) return RangeFault::TooLarge;
-  return RangeFault::None;
-}
-
 namespace {
 
 double k_used(double k_typed) { return tables::sprinkler_k_factor(k_typed, tables::KRounding::UndividedHalfEven8); }

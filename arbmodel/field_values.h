@@ -6,29 +6,24 @@
 #include <optional>
 #include <string_view>
 
+#include "tables/value_ranges.h"
+
 namespace dorv::arb {
 
 // A field's value: its leading number, a typed decimal comma read as the
 // point; no exponent is read ("1e30" is 1), as the grid form reads its fields.
 double field_value(std::wstring_view text);
 
-// Bounds far beyond any installation and well inside the arithmetic of the
-// calculation and its solver: a value outside them is a slip of the keys,
-// and what is computed from it would be no head or flow of a building.
-struct ValueRange {
-  double least, most;
-};
-inline constexpr ValueRange kIntensityRange{0.001, 10};   // L/(s·m²)
-inline constexpr ValueRange kAreaRange{0.01, 1000};       // m² per sprinkler
-// As typed: L/(s·m^0.5), or above 20 per L/(min·bar^0.5).
-inline constexpr ValueRange kKFactorRange{0.001, 10000};
-inline constexpr ValueRange kFreeHeadRange{0.01, 10000};  // m
-inline constexpr ValueRange kFlowRange{0.001, 1000};      // L/s of one deluge head or fire cock
-
-enum class RangeFault { None, TooSmall, TooLarge };
-// An infinity (a number longer than any double holds) is too large.
-RangeFault range_fault(double value, ValueRange range);
-inline bool in_range(double value, ValueRange range) { return range_fault(value, range) == RangeFault::None; }
+// The ranges of the outlet fields' values, shared with the grid form.
+using tables::ValueRange;
+using tables::kIntensityRange;
+using tables::kAreaRange;
+using tables::kKFactorRange;
+using tables::kFreeHeadRange;
+using tables::kFlowRange;
+using tables::RangeFault;
+using tables::range_fault;
+using tables::in_range;
 
 // The sprinkler rule of the field rules, from the values as typed (a
 // K-factor above 20 is divided by 190). Nothing when a value it is computed

@@ -24,6 +24,15 @@ std::wstring commas_to_points(std::wstring text) {
 
 }  // namespace
 
+std::optional<tables::ValueRange> field_range(int index) {
+  switch (index) {
+    case kFreeHead: return tables::kFreeHeadRange;
+    case kKFactor: return tables::kKFactorRange;
+    case kIntensity: return tables::kIntensityRange;
+    default: return std::nullopt;
+  }
+}
+
 bool apply_field_rule(int index, std::array<std::wstring, 19>& fields, double& k_eff) {
   const auto filled = [&](std::initializer_list<int> list) {
     for (int i : list)
@@ -41,6 +50,8 @@ bool apply_field_rule(int index, std::array<std::wstring, 19>& fields, double& k
     }
     return changed;
   };
+  // Above the range of its field: an infinity, or a number no installation has.
+  const auto beyond = [&](double v, int i) { return !(v <= field_range(i)->most); };
   const auto put = [&](int i, std::wstring text) {
     auto& f = fields[static_cast<std::size_t>(i)];
     const bool changed = f != text;
@@ -53,18 +64,21 @@ bool apply_field_rule(int index, std::array<std::wstring, 19>& fields, double& k
     bool changed = normalise({kIntensity, kKFactor, kSprinklerSpacing, kRowSpacing});
     k_eff = tables::sprinkler_k_factor(value(kKFactor), tables::KRounding::None);
     if (k_eff == 0) return changed;
-    const double h = head_from_intensity(value(kIntensity), value(kSprinklerSpacing), value(kRowSpacing), k_eff);
-    if (!std::isfinite(h)) return changed;
-    return put(kFreeHead, field_number_text(round_half_up(h, 2))) || changed;
+    const double h = round_half_up(
+        head_from_intensity(value(kIntensity), value(kSprinklerSpacing), value(kRowSpacing), k_eff), 2);
+    if (beyond(value(kIntensity), kIntensity) || beyond(value(kKFactor), kKFactor) || beyond(h, kFreeHead))
+      return put(kFreeHead, L"") || changed;
+    return put(kFreeHead, field_number_text(h)) || changed;
   }
   if (index == kFreeHead && filled({kFreeHead, kKFactor, kSprinklerSpacing, kRowSpacing})) {
     bool changed = normalise({kFreeHead, kKFactor, kSprinklerSpacing, kRowSpacing});
     k_eff = tables::sprinkler_k_factor(value(kKFactor), tables::KRounding::None);
     const double head = value(kFreeHead), area = value(kSprinklerSpacing) * value(kRowSpacing);
     if (head < 0 || area == 0) return changed;
-    const double i = intensity_from_head(head, value(kSprinklerSpacing), value(kRowSpacing), k_eff);
-    if (!std::isfinite(i)) return changed;
-    return put(kIntensity, field_number_text(round_half_up(i, 3))) || changed;
+    const double i = round_half_up(intensity_from_head(head, value(kSprinklerSpacing), value(kRowSpacing), k_eff), 3);
+    if (beyond(head, kFreeHead) || beyond(value(kKFactor), kKFactor) || beyond(i, kIntensity))
+      return put(kIntensity, L"") || changed;
+    return put(kIntensity, field_number_text(i)) || changed;
   }
   return false;
 }

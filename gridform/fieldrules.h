@@ -5,7 +5,10 @@
 // from the free head.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
+
+#include "tables/value_ranges.h"
 
 namespace dorv::grid {
 
@@ -15,10 +18,16 @@ double intensity_from_head(double head, double a, double b, double k);
 // Field indices of the grid form that the rule reads and writes.
 enum GridField { kFreeHead = 0, kKFactor = 1, kSprinklerSpacing = 7, kRowSpacing = 8, kIntensity = 18 };
 
+// The range of a field the rule ties together (free head, K-factor as typed,
+// intensity), the same as the network form's; nothing for another field.
+std::optional<tables::ValueRange> field_range(int index);
+
 // The rule run when field `index` of Text1 loses the focus. Changes the texts
 // of fields 0, 1, 7, 8 and 18 and effective_k as the rule says; returns true
 // when it changed anything. A value that makes a formula undefined (a K-factor
-// or a spacing of 0, a negative head) leaves the computed field as it was.
+// or a spacing of 0, a negative head) leaves the computed field as it was. No
+// field shows a value out of all measure: a result above its field's range,
+// or one computed from a value above its range, empties the computed field.
 bool apply_field_rule(int index, std::array<std::wstring, 19>& fields, double& effective_k_value);
 
 }  // namespace dorv::grid

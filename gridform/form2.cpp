@@ -56,6 +56,9 @@ Form2::Form2() : Form(L"Form2") {
   move({0, 0, 11900, 7300});
   set_caption(L"Расчет объекта с решеткой");
   Label2.set_caption(L"Расчет №");
+  // The number is the register's: saving stores the calculation under the
+  // number it was opened with, so the field takes no typing.
+  Text2.set_locked(true);
   Label3.set_caption(L"Договор №");
   Label4.set_caption(L"Объект:");
   Label5.set_caption(L"Трубы");

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/host.h"
+#include "tables/value_ranges.h"
 #include "text/numtext.h"
-#include "text/strings.h"
 
 namespace dorv::grid {
 
@@ -22,11 +22,24 @@ void refuse(const std::wstring& text) {
   ui::msg_box(text, ui::MsgButtons::OK, ui::MsgIcon::Critical, kWarningTitle);
 }
 
-bool refuses_too_large(double value, const std::wstring& field) {
-  if (std::isfinite(value)) return false;
-  refuse(L"Внимание! Значение " + kQuote + trim(field) + kQuote +
-         L" слишком велико. Нажмите ОК для возврата к началу расчета.");
+namespace {
+
+bool refuses(tables::RangeFault fault, const std::wstring& field) {
+  if (fault == tables::RangeFault::None) return false;
+  refuse(L"Внимание! " + tables::out_of_range_text(field, fault));
   return true;
+}
+
+}  // namespace
+
+bool refuses_too_large(double value, const std::wstring& field) {
+  return refuses(std::isfinite(value) ? tables::RangeFault::None : tables::RangeFault::TooLarge, field);
+}
+
+bool refuses_out_of_range(double value, int index, const std::wstring& caption) {
+  const auto range = field_range(index);
+  if (!range) return refuses_too_large(value, caption);
+  return refuses(tables::range_fault(value, *range), caption);
 }
 
 }  // namespace dorv::grid

@@ -32,5 +32,9 @@ void refuse(const std::wstring& text);
 // value to compute with: refused as too large, with the field named. True
 // when it was refused.
 bool refuses_too_large(double value, const std::wstring& field);
+// A value of field `index` outside the range its field allows (fieldrules.h),
+// or an infinity in any field, is refused with the field named by `caption`.
+// True when it was refused.
+bool refuses_out_of_range(double value, int index, const std::wstring& caption);
 
 }  // namespace dorv::grid

@@ -36,7 +36,8 @@ std::wstring absent_prompt(int i, const std::wstring& caption) {
 }
 
 // Completes a field that is not a diameter into its value text; GiveUp
-// when the user gives the run up, the common exit for a value too large.
+// when the user gives the run up, the common exit for a value outside its
+// field's range.
 StageEnd complete_field(GridRun& run, int i) {
   auto& f = run.form;
   auto& row = run.state.GridFieldValues[i];
@@ -59,7 +60,7 @@ StageEnd complete_field(GridRun& run, int i) {
     if (num(w) == 0) row[1] = kAbsent;
   }
   const double v = num(w);
-  if (refuses_too_large(v, f.Label1[i])) return StageEnd::CommonExit;
+  if (refuses_out_of_range(v, i, f.Label1[i])) return StageEnd::CommonExit;
   if (v != 0) row[1] = field_number_text(v);
   return StageEnd::Continue;
 }
@@ -165,7 +166,8 @@ StageEnd take_grid_fields(GridRun& run) {
         s.GridFieldValues[0][1] = field_number_text(head);
         f.Text1[0] = num_text(head);
       }
-      if (refuses_unworkable_values(run)) return StageEnd::CommonExit;
+      if (refuses_unworkable_values(run) || refuses_out_of_range(value_of(run, 0), kFreeHead, f.Label1[0]))
+        return StageEnd::CommonExit;
     }
     if (i == 17) s.RowPipeHeight = num(f.Text1[17]);
   }

@@ -70,7 +70,8 @@ StageEnd ask_header_and_valve(GridRun& run) {
   // A comma typed as the point is read as the point, so that the head is
   // read whole and written to the solvers as one number.
   const double free_head = num(first_comma_to_point(f.Text1[0]));
-  if (refuses_too_large(free_head, f.Label1[0])) return StageEnd::CommonExit;
+  if (free_head > 0 ? refuses_out_of_range(free_head, kFreeHead, f.Label1[0]) : refuses_too_large(free_head, f.Label1[0]))
+    return StageEnd::CommonExit;
   if (free_head > 0) {
     s.GridFieldValues[0][1] = field_number_text(free_head);
   } else {
@@ -83,7 +84,8 @@ StageEnd ask_header_and_valve(GridRun& run) {
       }
       if (gives_up_start()) return StageEnd::GiveUp;
     }
-    if (refuses_too_large(num(first_comma_to_point(f.Text1[18])), f.Label1[18])) return StageEnd::CommonExit;
+    if (refuses_out_of_range(num(first_comma_to_point(f.Text1[18])), kIntensity, f.Label1[18]))
+      return StageEnd::CommonExit;
   }
   return StageEnd::Continue;
 }

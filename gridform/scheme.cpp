@@ -1,5 +1,6 @@
 #include "gridform/scheme.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "text/numtext.h"
@@ -8,6 +9,26 @@
 namespace dorv::grid {
 
 std::wstring printed(long long n) { return (n < 0 ? L"-" : L" ") + whole_text(n < 0 ? -n : n) + L" "; }
+
+std::vector<int> label_numbers(int count, double step_x, double step_y, double label_width, double label_height) {
+  const auto apart = [&](int steps) {
+    return steps * std::fabs(step_x) >= label_width || steps * std::fabs(step_y) >= label_height;
+  };
+  int every = 1;
+  for (const int nice : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+    every = nice;
+    if (apart(nice)) break;
+  }
+  std::vector<int> numbers;
+  for (int j = 1; j <= count; ++j) {
+    if (j != 1 && j % every != 0 && j != count) continue;
+    if (numbers.empty() || apart(j - numbers.back()))
+      numbers.push_back(j);
+    else if (j == count && numbers.size() > 1)
+      numbers.back() = j;
+  }
+  return numbers;
+}
 
 int count_feed_sections(const std::wstring& feed) {
   int count = 1;
@@ -165,19 +186,23 @@ bool DrawGridScheme(GridScheme& s, const std::array<std::wstring, 19>& fields, c
       pic.circle(x * k, y * k, kHeadRadius * k);
     }
 
+  // The row and sprinkler numbers: on a dense grid only as many as stand
+  // apart, each moved inside the picture where it would pass its edge.
   pic.text_font.size = k >= 1 ? 4 * k : 4;
+  const double label_height = pic.text_height();
+  const auto print_inside = [&](double x, double y, const std::wstring& text) {
+    const double width = pic.text_width(text);
+    const double right = pic.scale_left() + pic.scale_width(), bottom = pic.scale_top() + pic.scale_height();
+    pic.current_x = std::max(pic.scale_left(), std::min(x, right - width));
+    pic.current_y = std::max(pic.scale_top(), std::min(y, bottom - label_height));
+    pic.print(text);
+  };
   pic.fore_color = kRowNumberColor;
-  for (int i = 1; i <= m; ++i) {
-    pic.current_x = s.point(i, 0, 5) * k;
-    pic.current_y = s.point(i, 0, 6) * k;
-    pic.print(printed(i));
-  }
+  for (const int i : label_numbers(m, sx * r * k, sy * r * k, pic.text_width(printed(m)), label_height))
+    print_inside(s.point(i, 0, 5) * k, s.point(i, 0, 6) * k, printed(i));
   pic.fore_color = ui::kBlack;
-  for (int j = 1; j <= n; ++j) {
-    pic.current_x = (s.point(1, j, 1) + 50) * k;
-    pic.current_y = (s.point(1, j, 3) - 200) * k;
-    pic.print(printed(j));
-  }
+  for (const int j : label_numbers(n, sx * k, sy * k, pic.text_width(printed(n)), label_height))
+    print_inside((s.point(1, j, 1) + 50) * k, (s.point(1, j, 3) - 200) * k, printed(j));
 
   s.FeedSectionCount = count_feed_sections(feed);
   s.FeedSections = parse_feed_sections(feed, s.FeedSectionCount);

@@ -78,6 +78,14 @@ constexpr double kParallelDrop = 250;     // the first feed section's drop out o
 // A whole number as a picture prints a number: the sign's place, the digits, a blank.
 std::wstring printed(long long n);
 
+// The numbers 1..count of a line of labels, each `step_x`, `step_y` from the
+// one before, that are printed so that no two run together (labels stand
+// apart when they are a label's width apart across or its height apart
+// down): all when they stand apart; otherwise 1, every 2nd, 5th, 10th, 20th
+// ... (the fewest that stand apart) and the last, which takes the place of
+// the one before it when those two would run together.
+std::vector<int> label_numbers(int count, double step_x, double step_y, double label_width, double label_height);
+
 // Feed pipeline sections of Text4: commas after its first character, plus one.
 int count_feed_sections(const std::wstring& feed);
 // Sections 1..count: column 1 the length (the number the section starts

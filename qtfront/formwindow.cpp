@@ -367,7 +367,7 @@ void FormWindow::sync(ui::Control& c, View& v) {
 }
 
 void FormWindow::sync_list(ui::ListView& list, View& v) {
-  auto* t = static_cast<QTreeWidget*>(v.widget);
+  auto* t = static_cast<ReportList*>(v.widget);
   const auto& columns = list.columns();
   const int ncol = std::max<int>(1, static_cast<int>(columns.size()));
   QStringList headers;
@@ -377,10 +377,11 @@ void FormWindow::sync_list(ui::ListView& list, View& v) {
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) shown_headers << t->headerItem()->text(i);
   if (shown_headers != headers) t->setHeaderLabels(headers);
   t->setHeaderHidden(columns.empty());
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+  for (int i = 0; i + 1 < static_cast<int>(columns.size()); ++i) {
     const int width = px_x(columns[static_cast<std::size_t>(i)].width);
     if (t->columnWidth(i) != width) t->setColumnWidth(i, width);
   }
+  if (!columns.empty()) t->set_last_column_width(px_x(columns.back().width));
 
   // Rows: the rows already shown that still agree stay; items added at the
   // end are appended, anything else rebuilds the list. Items are only ever

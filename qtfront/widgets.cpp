@@ -2,12 +2,14 @@
 
 #include <QRegularExpression>
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QValidator>
+#include <algorithm>
 #include <cmath>
 
 #include "qtfront/convert.h"
@@ -51,6 +53,28 @@ void ReportList::scrollTo(const QModelIndex& index, ScrollHint hint) {
   const int left = horizontalScrollBar()->value();
   QTreeWidget::scrollTo(index, hint);
   horizontalScrollBar()->setValue(left);
+}
+
+void ReportList::set_last_column_width(int px) {
+  last_column_width_ = px;
+  fit_last_column();
+}
+
+void ReportList::updateGeometries() {
+  QTreeWidget::updateGeometries();
+  fit_last_column();
+}
+
+void ReportList::fit_last_column() {
+  if (fitting_ || last_column_width_ < 0 || columnCount() < 1) return;
+  fitting_ = true;
+  const int last = columnCount() - 1;
+  int before = 0;
+  for (int i = 0; i < last; ++i) before += columnWidth(i);
+  const int text = std::max(sizeHintForColumn(last), header()->sectionSizeHint(last));
+  const int width = std::min(last_column_width_, std::max(text, viewport()->width() - before));
+  if (columnWidth(last) != width) setColumnWidth(last, width);
+  fitting_ = false;
 }
 
 void paint_ops(QPainter& painter, const std::vector<ui::DrawOp>& ops, double width_px, double height_px) {

@@ -37,10 +37,24 @@ class PictureWidget : public QWidget {
 // A list view in report mode. Bringing a row into view moves the list up or
 // down only: a click on a wide column must not scroll the narrow first
 // columns (number, contract) out of sight.
+// The last column, given a width of its own (a wide one for long texts),
+// shows as wide as its longest text or as the room the columns before it
+// leave, whichever is more, but never wider than it was given: the list
+// scrolls sideways only as far as there is text to see, never into blank.
 class ReportList : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void set_last_column_width(int px);
+
+ protected:
+  // Runs whenever rows, columns or the list's size change.
+  void updateGeometries() override;
+
+ private:
+  void fit_last_column();
+  int last_column_width_ = -1;  // none given
+  bool fitting_ = false;
 };
 
 // Paints drawing operations onto an area of the given pixel size.

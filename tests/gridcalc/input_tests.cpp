@@ -149,9 +149,7 @@ TEST_F(GridRunTest, RefusesImplausibleInputBeforeWritingAnything) {
        L"или НЕТ для возврата к началу.", stop},
       {"negative spacing", {{7, L"-3"}}, L"", L"", {MsgResult::OK},
        L"Внимание! Расстояния между оросителями в рядке и между рядками должны быть больше нуля." + back, stop},
-      {"negative K-factor", {{1, L"-0.47"}}, L"", L"", {MsgResult::OK},
-       L"Внимание! Коэффициент К-фактор оросителя должен быть больше нуля." + back, stop},
-      {"free head that comes out as 0", {{0, L"-5"}, {18, L" 0.0001"}}, L"", L"", {MsgResult::OK},
+      {"free head that comes out as 0", {{0, L"-5"}, {18, L" 0.001"}}, L"", L"", {MsgResult::OK},
        L"Внимание! Свободный напор перед оросителем должен быть больше нуля: проверьте интенсивность орошения." +
            back, stop},
       {"one branch line", {{3, L" 1"}}, L"", L"", {MsgResult::OK},
@@ -208,6 +206,23 @@ TEST_F(GridRunTest, RefusesImplausibleInputBeforeWritingAnything) {
        L"Внимание! Значение \"Интенсивность орошения, л/с.м2\" слишком велико." + back, stop},
       {"valve coefficient of 400 digits", {}, L"", kHuge, {MsgResult::OK},
        L"Внимание! Значение \"Клапан\" слишком велико." + back, stop},
+      // Values of the sprinkler rule outside the ranges the network form also
+      // holds them to: refused the same way, whether typed or computed.
+      {"negative K-factor", {{1, L"-0.47"}}, L"", L"", {MsgResult::OK},
+       L"Внимание! Значение \"Коэффициент К-фактор оросителя\" слишком мало." + back, stop},
+      {"K-factor of eight nines", {{1, L" 99999999"}}, L"", L"", {MsgResult::OK},
+       L"Внимание! Значение \"Коэффициент К-фактор оросителя\" слишком велико." + back, stop},
+      {"free head of twenty digits", {{0, L" 12345678901234567890"}}, L"", L"", {MsgResult::OK},
+       L"Внимание! Значение \"Мин. своб. напор перед оросителем, м в.cт\" слишком велико." + back, stop},
+      {"intensity of eight nines", {{0, L""}, {18, L" 99999999"}}, L"", L"", {MsgResult::OK},
+       L"Внимание! Значение \"Интенсивность орошения, л/с.м2\" слишком велико." + back, stop},
+      {"negative intensity", {{0, L""}, {18, L"-0.08"}}, L"", L"", {MsgResult::OK},
+       L"Внимание! Значение \"Интенсивность орошения, л/с.м2\" слишком мало." + back, stop},
+      {"intensity beyond its range with the free head given", {{18, L" 11"}}, L"", L"", {MsgResult::OK},
+       L"Внимание! Значение \"Интенсивность орошения, л/с.м2\" слишком велико." + back, stop},
+      {"free head computed beyond its range", {{0, L""}, {7, L" 30"}, {8, L" 30"}, {18, L" 10"}}, L"", L"",
+       {MsgResult::Yes, MsgResult::OK},
+       L"Внимание! Значение \"Мин. своб. напор перед оросителем, м в.cт\" слишком велико." + back, stop},
   };
   const auto base = form.Text1;
   for (const auto& c : cases) {

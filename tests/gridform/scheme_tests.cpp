@@ -1,10 +1,12 @@
 // The grid scheme: the model it leaves and the drawing it records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "gridform/scheme.h"
 #include "platform/headless.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -121,6 +123,63 @@ TEST_F(GridScheme, RingAndParallelPipesDeadEndAndFeedPipeline) {
   EXPECT_EQ(s.FeedSections[1][2], 3);
   EXPECT_EQ(s.FeedSections[2][1], 8);
   EXPECT_EQ(s.FeedSections[2][2], 0);
+}
+
+TEST(SchemeLabels, OnlyNumbersThatStandApartArePrinted) {
+  struct Case {
+    const char* what;
+    int count;
+    double step_x, step_y, width, height;
+    std::vector<int> numbers;
+  } cases[] = {
+      {"all stand apart", 4, 500, 250, 275, 184, {1, 2, 3, 4}},
+      {"apart downwards is enough", 3, 100, 200, 275, 184, {1, 2, 3}},
+      // The form's picture with 20 sprinklers a row: 118.5 and 68.4 apart,
+      // a label 275 wide and 184 high.
+      {"every fifth", 20, 118.5, 68.4, 275, 184, {1, 5, 10, 15, 20}},
+      {"the last in place of the one before", 22, 118.5, 68.4, 275, 184, {1, 5, 10, 15, 22}},
+      {"the last a step after", 21, 118.5, 68.4, 275, 184, {1, 5, 10, 15, 21}},
+      {"rows in one place", 5, 0, 0, 275, 184, {1}},
+      {"one", 1, 10, 10, 275, 184, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(label_numbers(c.count, c.step_x, c.step_y, c.width, c.height), c.numbers);
+  }
+}
+
+// The numbers of a 20 by 20 grid in the form's picture: no two of a line of
+// numbers overlap, and each lies inside the picture.
+TEST_F(GridScheme, NumbersOfADenseGridStandApartInsideThePicture) {
+  class FormPicture : public ui::Surface {
+   protected:
+    int area_width() const override { return 5400; }
+    int area_height() const override { return 5970; }
+  } c;
+  grid::GridScheme s;
+  ASSERT_TRUE(DrawGridScheme(s, grid_fields(L" 20", L" 20", L" нет", L" нет"), L"10d50", c, 5400, 5970));
+  std::vector<ui::DrawOp> labels;
+  for (const auto& op : c.ops())
+    if (op.kind == Kind::Text) labels.push_back(op);
+  ASSERT_GE(labels.size(), 4u);
+  const double height = c.text_height();
+  for (std::size_t a = 0; a < labels.size(); ++a) {
+    const double width = c.text_width(labels[a].text);
+    EXPECT_GE(labels[a].x1, c.scale_left());
+    EXPECT_LE(labels[a].x1 + width, c.scale_left() + c.scale_width() + 1e-9);
+    EXPECT_LE(labels[a].y1 + height, c.scale_top() + c.scale_height() + 1e-9);
+    for (std::size_t b = a + 1; b < labels.size(); ++b) {
+      if (labels[b].color != labels[a].color) continue;  // rows and sprinklers are numbered apart
+      const double xa = labels[a].x1, xb = labels[b].x1;
+      const bool apart = xb >= xa + width || xa >= xb + c.text_width(labels[b].text) ||
+                         std::fabs(labels[b].y1 - labels[a].y1) >= height;
+      EXPECT_TRUE(apart) << dorv::to_utf8(labels[a].text) << " and " << dorv::to_utf8(labels[b].text);
+    }
+  }
+  // The first and the last of both lines are numbered.
+  for (const wchar_t* number : {L" 1 ", L" 20 "})
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](const ui::DrawOp& op) { return op.text == number; }), 2)
+        << dorv::to_utf8(number);
 }
 
 TEST_F(GridScheme, DeadEndsOnBothSides) {

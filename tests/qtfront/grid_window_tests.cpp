@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -28,28 +29,35 @@ namespace {
 class GridWindow : public ProgramFolderTest {
  protected:
   GridWindow() : ProgramFolderTest("dorv-grid-window") {}
+
+  // The register shown, its first calculation opened with the edit button:
+  // the grid form's window, shown, with the register's hidden.
+  QWidget* open_first_calculation() {
+    register_window.show();
+    list_window = host.window_of(register_window);
+    if (!list_window) return nullptr;
+    auto* list = list_window->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+    if (!list) return nullptr;
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::mouseClick(button_with_text(list_window, QStringLiteral("   Редактир.    расчета")), Qt::LeftButton);
+    settle();
+    form = calc_forms.grid_form();
+    QWidget* window = form ? host.window_of(*form) : nullptr;
+    return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+  }
+
+  dorv::front::QtHost host;
+  dorv::reg::Form1 register_window;
+  dorv::app::CalcForms calc_forms;
+  QWidget* list_window = nullptr;
+  dorv::grid::Form2* form = nullptr;
 };
 
 }  // namespace
 
 TEST_F(GridWindow, OpensFromTheRegisterAndShowsItsScheme) {
-  dorv::front::QtHost host;
-  dorv::reg::Form1 register_window;
-  dorv::app::CalcForms calc_forms;
-  register_window.show();
-  QWidget* list_window = host.window_of(register_window);
-  ASSERT_NE(list_window, nullptr);
-  auto* list = list_window->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-  ASSERT_NE(list, nullptr);
-  list->setCurrentItem(list->topLevelItem(0));
-  QTest::mouseClick(button_with_text(list_window, QStringLiteral("   Редактир.    расчета")), Qt::LeftButton);
-  settle();
-
-  dorv::grid::Form2* form = calc_forms.grid_form();
-  ASSERT_NE(form, nullptr);
-  QWidget* window = host.window_of(*form);
+  QWidget* window = open_first_calculation();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Расчет объекта с решеткой"));
   EXPECT_FALSE(list_window->isVisible());
   auto* number = window->findChild<QLineEdit*>(QStringLiteral("Text2"));
@@ -79,4 +87,38 @@ TEST_F(GridWindow, OpensFromTheRegisterAndShowsItsScheme) {
   QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
   settle();
   EXPECT_TRUE(list_window->isVisible());
+}
+
+// A grid of 20 rows of 20 sprinklers, the largest the form is commonly given:
+// the scheme's row and sprinkler numbers stand apart and inside the picture.
+TEST_F(GridWindow, SchemeOfTwentyByTwentyKeepsItsNumbersApart) {
+  QWidget* window = open_first_calculation();
+  ASSERT_NE(window, nullptr);
+  for (int i : {3, 4}) {
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i));
+    field->setFocus();
+    field->selectAll();
+    type_text(field, QStringLiteral("20"));
+  }
+  QTest::mouseClick(button_with_text(window, QStringLiteral("Расч. схема Результаты")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(form->Scheme.SchemeSprinklersPerRow, 20);
+  // Measured as the screen draws them, each number stands clear of the one
+  // printed before it in its line, and ends inside the picture.
+  const auto& pic = form->Picture1;
+  const dorv::ui::DrawOp* before = nullptr;
+  for (const auto& op : pic.ops()) {
+    if (op.kind != dorv::ui::DrawOp::Kind::Text) continue;
+    EXPECT_LE(op.x1 + pic.text_width(op.text), pic.scale_left() + pic.scale_width() + 1e-9);
+    if (before && before->color == op.color)
+      EXPECT_TRUE(std::fabs(op.x1 - before->x1) >= pic.text_width(op.text) ||
+                  std::fabs(op.y1 - before->y1) >= pic.text_height())
+          << dorv::to_utf8(before->text) << " and " << dorv::to_utf8(op.text);
+    before = &op;
+  }
+  screenshot(window->findChild<QWidget*>(QStringLiteral("Picture1")), QStringLiteral("grid-scheme-20x20.png"));
+
+  when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });
+  QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
+  settle();
 }

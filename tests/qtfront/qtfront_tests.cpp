@@ -130,6 +130,18 @@ class DemoForm : public Form {
   void query_unload(bool& cancel, UnloadMode) override { cancel = refuse_close; }
 };
 
+// The register's layout: narrow number and contract columns, then an object
+// column wider than the whole list.
+struct RegisterList : Form {
+  RegisterList(int narrow, int object, int list_width) : Form(L"Register") {
+    List1.move({120, 120, list_width, 3000});
+    List1.add_column(L"Номер", narrow);
+    List1.add_column(L"Дог.", narrow);
+    List1.add_column(L"Объект", object);
+  }
+  ListView& List1 = add<ListView>(L"ListView1", {120, 120, 6000, 3000});
+};
+
 template <class W>
 W* widget(QtHost& host, const Control& c) {
   auto* w = qobject_cast<W*>(host.widget_of(c));
@@ -160,7 +172,9 @@ TEST_F(QtFront, WindowShowsEveryControlAtItsPlace) {
   EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Номер"));
   EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Объект"));
   EXPECT_EQ(list->columnWidth(0), px_x(800));
-  EXPECT_EQ(list->columnWidth(2), px_x(6000));
+  // The last column fills the list, its texts being shorter than that.
+  EXPECT_LE(list->columnWidth(2), px_x(6000));
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
   ASSERT_EQ(list->topLevelItemCount(), 3);
   EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("   12-T"));
   EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Цех"));
@@ -666,19 +680,37 @@ TEST_F(QtFront, PictureClickFrontmostControlButtonColourAndTheBusyForm) {
   form.unload();
 }
 
+// The register's object column is given far more width than any name needs:
+// the list scrolls sideways only as far as the longest name reaches.
+TEST_F(QtFront, AWideLastColumnScrollsOnlyAsFarAsItsLongestText) {
+  RegisterList form(800, 30000, 8000);
+  form.List1.add_item({L"    1-R", {L"17/05-1", L"Склад готовой продукции"}});
+  QtHost host;
+  form.show();
+  settle();
+  auto* list = widget<QTreeWidget>(host, form.List1);
+  ASSERT_NE(list, nullptr);
+  QScrollBar* sideways = list->horizontalScrollBar();
+  EXPECT_EQ(sideways->maximum(), 0);
+  EXPECT_EQ(list->header()->length(), list->viewport()->width());  // the column fills the list
+
+  // A name longer than the list: scrolled to its end, the name ends at the
+  // list's right edge, with no blank after it.
+  form.List1.add_item({L"    2-R", {L"1", std::wstring(200, L'ж')}});
+  settle();
+  ASSERT_GT(sideways->maximum(), 0);
+  EXPECT_GE(list->columnWidth(2), list->fontMetrics().horizontalAdvance(QString(200, QChar(0x436))));
+  sideways->setValue(sideways->maximum());
+  const QRect cell = list->visualRect(list->model()->index(1, 2));
+  EXPECT_EQ(cell.right() + 1, list->viewport()->width());
+  screenshot(host.window_of(form), QStringLiteral("wide-column-scrolled.png"));
+  form.unload();
+}
+
 TEST_F(QtFront, ClickOnAWideColumnKeepsTheListStillSidewaysAndNoMaximiseButton) {
-  // The register's layout: narrow number and contract columns, then an
-  // object column wider than the whole list.
-  struct Register : Form {
-    Register() : Form(L"Register") {
-      List1.add_column(L"Номер", 700);
-      List1.add_column(L"Дог.", 700);
-      List1.add_column(L"Объект", 9000);
-      for (int i = 0; i < 40; ++i)
-        List1.add_item({L"   " + std::to_wstring(i) + L"-R", {L"7", std::wstring(150, L'ж')}});
-    }
-    ListView& List1 = add<ListView>(L"ListView1", {120, 120, 6000, 3000});
-  } form;
+  RegisterList form(700, 9000, 6000);
+  for (int i = 0; i < 40; ++i)
+    form.List1.add_item({L"   " + std::to_wstring(i) + L"-R", {L"7", std::wstring(150, L'ж')}});
   QtHost host;
   form.show();
   settle();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -80,6 +81,9 @@ TEST_F(RegisterWindow, ShowsTheCatalogAndAnswersThroughQt) {
   EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Склад готовой продукции"));
   EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("    2-T"));
   EXPECT_EQ(list->currentItem(), list->topLevelItem(3));
+  // The object column, given far more width than the names need, fills the
+  // list and does not scroll it sideways into blank space.
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 
   QStringList captions;
   for (QPushButton* b : buttons_in_order(window)) captions << b->text();

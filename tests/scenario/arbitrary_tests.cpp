@@ -81,6 +81,32 @@ TEST(ArbitraryScenario, AValveTypeNameOnASectionTakesTheSectionsSize) {
   expect_transcript(folder, "arbitrary_valve_name");
 }
 
+// "Рез. файл" is offered once there is a report to open: not on a new form,
+// whichever way it was made, and after a completed run.
+TEST(ArbitraryScenario, TheResultsFileButtonWaitsForAReport) {
+  struct Case {
+    const char* what;
+    std::string script;
+    int exit_code;
+    std::string refused;
+  } cases[] = {
+      {"a new standard file", "click Form1.Command2\nclick Form5.Option1\nclick Form5.Command1\nclick Form4.Command5\n",
+       4, "line 4: Form4.Command5 cannot be used now"},
+      {"a new import", "click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\nclick Form5.Command1\n"
+       "click Form4.Command5\n", 4, "line 5: Form4.Command5 cannot be used now"},
+      {"after a run", "click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\nclick Form5.Command1\n"
+       "click Form4.Command1\nclick Form4.Command5\nanswer No\nclick Form4.Command3\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScenarioFolder folder;
+    ASSERT_TRUE(folder.export_example());
+    const auto r = folder.run(c.script);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.refused), std::string::npos) << r.err;
+  }
+}
+
 TEST(ArbitraryScenario, RunAsksForTheValuesItNeeds) {
   ScenarioFolder folder;
   ASSERT_TRUE(folder.export_example());

@@ -156,4 +156,15 @@ TEST(GridCalculation, RefusesFeedSectionsAndValuesNoBuildingHas) {
   EXPECT_FALSE(folder.has("perform/1res.prr"));
 }
 
+// A nonsense intensity or free head is refused by "Пуск" with its field
+// named: no field shows a number out of all measure, and the solvers are
+// never given one.
+TEST(GridCalculation, RefusesASprinklerValueOutOfItsRangeNamingTheField) {
+  ScenarioFolder folder(false);
+  const auto r = folder.run_file(fs::path(DORV_SCRIPTS_DIR) / "grid_field_values.txt");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, dorv::read_bytes(fs::path(DORV_SCRIPTS_DIR) / "grid_field_values.out"));
+  EXPECT_FALSE(folder.has("spr.in"));
+}
+
 }  // namespace

@@ -55,8 +55,7 @@ TEST(ScenarioRunner, ClosingAGridWithoutARunKeepsWhatIsStoredUnderItsOwnNumber) 
     std::function<void(const ScenarioFolder&)> before;
   };
   const Case cases[] = {
-      // Reopened and saved unchanged under another number typed in the
-      // number field.
+      // Reopened and saved unchanged.
       {"grid_close_unrun", [](const ScenarioFolder&) {}},
       // A new grid whose record cannot be written.
       {"grid_close_unwritable",
@@ -81,6 +80,28 @@ TEST(ScenarioRunner, ClosingAGridWithoutARunKeepsWhatIsStoredUnderItsOwnNumber) 
                                                               catalog.substr(catalog.find(own) + own.size()) + own
                                                         : catalog);
     EXPECT_FALSE(folder.has("perform/5in.prr"));
+  }
+}
+
+// The calculation number is the register's: neither form's number field
+// takes typing, which saving would drop.
+TEST(ScenarioRunner, TheCalculationNumberFieldTakesNoTyping) {
+  struct Case {
+    const char* what;
+    std::string script, refused;
+  } cases[] = {
+      {"a stored grid", "select Form1.ListView1 3-R\nclick Form1.Command1\ntype Form2.Text2 1-R\n",
+       "line 3: Form2.Text2 cannot be used now"},
+      {"a new network", "click Form1.Command2\nclick Form5.Option1\nclick Form5.Command1\ntype Form4.Text2 1-T\n",
+       "line 4: Form4.Text2 cannot be used now"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScenarioFolder folder;
+    folder.put_graphics_link();
+    const auto r = folder.run(c.script);
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    EXPECT_NE(r.err.find(c.refused), std::string::npos) << r.err;
   }
 }
 
