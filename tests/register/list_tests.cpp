@@ -192,8 +192,10 @@ TEST_F(DeleteTest, DeletingCalculation1KeepsCalculations11And21) {
   f().Command5.click();
   EXPECT_TRUE(stored(1, "in.prr"));
   EXPECT_EQ(f().ListView1.items().size(), 3u);
+  // "Нет" keeps the user's choice: a second "Удаление" asks about 1-R again.
+  ASSERT_NE(f().ListView1.selected_item(), nullptr);
+  EXPECT_EQ(f().ListView1.selected_item()->text, L"    1-R");
 
-  select(L"    1-R");
   host_.answer_message(MsgResult::Yes);
   f().Command5.click();
   const auto& m = last_message();

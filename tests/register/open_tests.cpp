@@ -1,5 +1,6 @@
 // Opening a stored calculation and creating a new one.
 #include "fixture.h"
+#include "register/registerlock.h"
 #include "tests/support/failing_writes.h"
 
 namespace regtest {
@@ -102,6 +103,44 @@ TEST_F(OpenTest, AMissingStoredFileOrFormIsToldAndNothingIsLost) {
   EXPECT_EQ(grid_shown + arbitrary_shown, 0);
   EXPECT_TRUE(f().visible());
   EXPECT_TRUE(working_files_cleared());
+}
+
+// A save that a crash cut short left calculation 7 half new, half old, and
+// the start could not finish it (the lock box answered "Отмена"): opening
+// finishes it first, or says why it cannot and opens nothing.
+TEST_F(OpenTest, AHalfSavedCalculationIsFinishedBeforeItOpensOrNotOpened) {
+  grid(7, L"70", L"Склад");
+  put("prr.kat", L" 7-R\r\n70\r\nСклад\r\n");
+  install_forms();
+  start();
+  // As the start found it when its lock box was answered "Отмена".
+  const std::string new_input = cp(L" 7-R\r\nНовый склад\r\n.47\r\n");
+  put_bytes("perform/.7in.prr.tmp000001", new_input);
+  put_bytes("perform/.dorv-save-0000000000000001.jrn",
+            "VIRN-Dorv save journal\ndecides\nnote 0:\nreplace 18:.7in.prr.tmp000001 7:7in.prr\nend\n");
+  put_bytes("prr.lck", "other 1\r\nx\r\n");
+  struct ShortWait {
+    std::chrono::milliseconds kept = dorv::reg::RegisterLockWait;
+    ShortWait() { dorv::reg::RegisterLockWait = std::chrono::milliseconds(1); }
+    ~ShortWait() { dorv::reg::RegisterLockWait = kept; }
+  } short_wait;
+
+  // Still locked when it is opened: told, not opened.
+  host_.answer_message(MsgResult::Cancel);
+  host_.answer_message(MsgResult::OK);
+  f().ListView1.dbl_click_item(0);
+  EXPECT_EQ(last_message().text.rfind(L"Расчет 7-R не открыт. Сохранение расчета 7, прерванное сбоем, не завершено.", 0),
+            0u)
+      << to_utf8(last_message().text);
+  EXPECT_EQ(grid_shown, 0);
+
+  // The lock free: the save is finished, and the calculation opens whole.
+  fs::remove(at("prr.lck"));
+  f().ListView1.dbl_click_item(0);
+  EXPECT_EQ(grid_shown, 1);
+  EXPECT_EQ(bytes("perform/7in.prr"), new_input);
+  EXPECT_FALSE(exists("perform/.dorv-save-0000000000000001.jrn"));
+  EXPECT_TRUE(host_.script_done());
 }
 
 TEST_F(OpenTest, AStoredFileThatCannotBeCopiedIsToldAndNoFormOpens) {
