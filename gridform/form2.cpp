@@ -303,10 +303,15 @@ void Form2::close_calculation() {
                     : ui::msg_box(L"Расчет не выполнялся. Сохранить исходные данные?", MsgButtons::YesNo,
                                   MsgIcon::Question, L"Сохранение исходных данных");
   if (answer == MsgResult::Yes) {
+    // The register tells every failure of the storage itself, a save cut
+    // short included; what reaches here stopped the save before it stored
+    // anything.
     try {
       store_calculation();
+    } catch (const FileError& e) {
+      ui::msg_box(L"Расчет не сохранен. " + e.message(), MsgButtons::OK, MsgIcon::Critical, L"Сохранение расчета");
     } catch (const std::exception& e) {
-      ui::msg_box(L"Расчет сохранен не полностью: " + from_utf8(e.what()), MsgButtons::OK, MsgIcon::Critical,
+      ui::msg_box(L"Расчет не сохранен: " + from_utf8(e.what()), MsgButtons::OK, MsgIcon::Critical,
                   L"Сохранение расчета");
     }
   }

@@ -111,6 +111,25 @@ TEST_F(GridFormTest, NoKeepsEverythingStored) {
   EXPECT_FALSE(exists("rezult2.txt"));
 }
 
+// A failure that stops the save before the register stores anything is told
+// as such, never as a save done in part.
+TEST_F(GridFormTest, ASaveStoppedBeforeItStoredAnythingIsToldAsNotSaved) {
+  const std::string catalog = bytes("prr.kat"), input = bytes("perform/15in.prr");
+  Form2& g = open(L"15-R");
+  g.Text3.type(L"Другой склад");
+  const auto store = Modul1::Register.store_calculation;
+  Modul1::Register.store_calculation = [](const CatalogRecord&, const Modul1::StoreOptions&) -> bool {
+    throw FileError("rezult2.txt", FileError::Step::Read, EIO);
+  };
+  host_.answer_message(MsgResult::Yes);
+  host_.answer_message(MsgResult::OK);
+  g.Command3.click();
+  Modul1::Register.store_calculation = store;
+  EXPECT_EQ(last_message().text, L"Расчет не сохранен. Не удалось прочитать файл «rezult2.txt»: ошибка чтения или записи на диске.");
+  EXPECT_EQ(bytes("prr.kat"), catalog);
+  EXPECT_EQ(bytes("perform/15in.prr"), input);
+}
+
 TEST_F(GridFormTest, SavingFromASearchResultKeepsTheOtherRecordsOfIt) {
   // The search by contract lists all three; saving 5-R touches its own record only.
   host_.answer_input(L"");
