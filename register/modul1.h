@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "register/catalog.h"
 #include "text/itemreader.h"
+#include "text/safesave.h"
 #include "text/linefile.h"
 
 namespace dorv::reg::Modul1 {

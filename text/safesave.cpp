@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "text/safesave.h"
 #include "text/linefile.h"
 #include "text/strings.h"
 

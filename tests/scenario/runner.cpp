@@ -19,6 +19,7 @@
 #include "register/modul1.h"
 #include "register/registerlock.h"
 #include "text/codepage.h"
+#include "text/safesave.h"
 #include "text/linefile.h"
 #include "text/strings.h"
 #ifdef DORV_SCENARIO_PDF

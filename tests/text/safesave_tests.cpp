@@ -17,6 +17,7 @@
 #include "tests/support/failing_writes.h"
 #include "text/codepage.h"
 #include "text/linefile.h"
+#include "text/safesave.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;
