@@ -5,50 +5,35 @@
 #include <cmath>
 
 #include "arbprint/english_arbitrary_report.h"
+#include "reportkit/english_closing.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
 namespace dorv::arbprint {
 
 void write_english_closing(Lines& out, const arb::NetworkFormTexts& f, const arb::Form4State& s, ReportUnits units) {
-  const bool us = units == ReportUnits::US;
   if (!s.printout.SecondStandardNote.empty())
     out.push_back(L"          * Tubing in accordance with " + report::latin_standard_name(trim(f.Text10)));
   if (s.imported.ControlUnitOnSection == 1) out.push_back(L"               **The equivalent length of the valve control unit");
   for (int i = 0; i < 3; ++i) out.push_back(L"");
 
-  const std::wstring flow_unit = us ? L" gpm" : L" L/min";
-  const auto flow = [&](double litres_per_second) {
-    return num_text(round_half_even(report::flow_in_units(litres_per_second, units), 2)) + flow_unit;
-  };
   const double full_flow = num_value(f.Text5[0]);
-  out.push_back(L"$          Full flow     -     " + flow(full_flow));
+  std::vector<report::ClosingFlow> flows = {{L"$          Full flow     -     ", full_flow}};
   if (s.printout.DelugeFlowSum > 0 || s.printout.FireCockFlowSum > 0) {
-    out.push_back(L"*          Flow of sprinklers         -     " +
-                  flow(std::fabs(round_half_even(full_flow - s.printout.DelugeFlowSum - s.printout.FireCockFlowSum, 2))));
-    if (s.printout.DelugeFlowSum > 0) out.push_back(L"*          Flow of drenchers          -     " + flow(s.printout.DelugeFlowSum));
-    if (s.printout.FireCockFlowSum > 0) out.push_back(L"*          Flow of fire-cocks         -     " + flow(s.printout.FireCockFlowSum));
+    flows.push_back({L"*          Flow of sprinklers         -     ",
+                     std::fabs(round_half_even(full_flow - s.printout.DelugeFlowSum - s.printout.FireCockFlowSum, 2))});
+    if (s.printout.DelugeFlowSum > 0) flows.push_back({L"*          Flow of drenchers          -     ", s.printout.DelugeFlowSum});
+    if (s.printout.FireCockFlowSum > 0) flows.push_back({L"*          Flow of fire-cocks         -     ", s.printout.FireCockFlowSum});
   }
-
-  const auto head = [&](const std::wstring& field) {
-    return num_text(round_half_even(report::head_in_units(num_value(field), units), 3)) +
-           (us ? L" psi" : L" bar");
-  };
-  const wchar_t* const reserve = L"*          (with a reserve of 20% on local losses)       - ";
-  if (s.imported.ControlUnitOnSection == 1) {
-    out.push_back(L"*          Pressure before valve of Supervisory Device  ");
-    out.push_back(reserve + head(f.Text5[1]));
-    out.push_back(L"*          Necessary pressure on logon");
-    out.push_back(reserve + head(f.Text5[2]));
-  } else {
-    out.push_back(L"*          Pressure after valve of Supervisory Device  ");
-    out.push_back(reserve + head(f.Text5[1]));
-    out.push_back(L"*          Pressure before valve of Supervisory Device ");
-    out.push_back(reserve + head(f.Text5[2]));
-  }
-  out.push_back(L"");
-  out.push_back(L"");
-  out.push_back(L"           Prepared by:                              _________________");
+  const double first_head = num_value(f.Text5[1]);
+  const double second_head = num_value(f.Text5[2]);
+  const std::vector<report::ClosingPressure> pressures =
+      s.imported.ControlUnitOnSection == 1
+          ? std::vector<report::ClosingPressure>{{L"*          Pressure before valve of Supervisory Device  ", first_head},
+                                                 {L"*          Necessary pressure on logon", second_head}}
+          : std::vector<report::ClosingPressure>{{L"*          Pressure after valve of Supervisory Device  ", first_head},
+                                                 {L"*          Pressure before valve of Supervisory Device ", second_head}};
+  report::write_english_closing_block(out, flows, pressures, units);
 }
 
 }  // namespace dorv::arbprint

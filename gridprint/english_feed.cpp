@@ -2,6 +2,7 @@
 // from the control unit to the grid, and the closing block of results.
 #include "gridform/reportnumbers.h"
 #include "gridprint/english_grid_report.h"
+#include "reportkit/english_closing.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
@@ -73,24 +74,13 @@ void write_english_feed_table(Lines& out, const grid::FeedSectionTable& feed, Re
 }
 
 void write_english_closing(Lines& out, const grid::GridFormTexts& form, ReportUnits units) {
-  const std::wstring reserve = L"*          (with a reserve of 20% on local losses)       - ";
-  const std::wstring head_unit = us(units) ? L" psi" : L" bar";
-  const auto head = [&](const std::wstring& field) {
-    return PlainNumberText(round_half_even(report::head_in_units(num_value(field), units), 3)) + head_unit;
-  };
   out.push_back(L"%");
-  out.push_back(L"*          Full flow                                     - " +
-                PlainNumberText(round_half_even(report::flow_in_units(num_value(form.Text5[0]), units), 2)) +
-                (us(units) ? L" gpm" : L" L/min"));
-  out.push_back(L"*          Pressure in the point of input in grid system");
-  out.push_back(reserve + head(form.Text5[1]));
-  out.push_back(L"*          Pressure after valve of Supervisory Device");
-  out.push_back(reserve + head(form.Text5[2]));
-  out.push_back(L"*          Pressure before valve of Supervisory Device ");
-  out.push_back(reserve + head(form.Text5[3]));
-  out.push_back(L"");
-  out.push_back(L"");
-  out.push_back(L"           Prepared by:                              _________________");
+  report::write_english_closing_block(
+      out, {{L"*          Full flow                                     - ", num_value(form.Text5[0])}},
+      {{L"*          Pressure in the point of input in grid system", num_value(form.Text5[1])},
+       {L"*          Pressure after valve of Supervisory Device", num_value(form.Text5[2])},
+       {L"*          Pressure before valve of Supervisory Device ", num_value(form.Text5[3])}},
+      units);
 }
 
 }  // namespace dorv::gridprint

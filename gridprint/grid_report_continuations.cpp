@@ -83,18 +83,12 @@ std::size_t stacked_fraction_slash(const std::wstring& text) {
   return at == std::wstring::npos ? 0 : at + 1;
 }
 
-void print_stacked_fraction_row(ui::Printer& printer, const std::wstring& text, std::size_t slash, bool feed_row) {
+report::StackedRowLayout stacked_row_layout(const std::wstring& text, bool feed_row) {
   // The whole inches stay in the line; the numerator, the slash and the
   // denominator give way to two blanks, and a "*" further on (the second
   // pipe standard's mark) follows directly.
-  const std::size_t star = text.find(L'*', 52);
-  std::wstring line = text.substr(0, slash >= 3 ? slash - 3 : 0) + L"  ";
-  if (star != std::wstring::npos) line += text.substr(star);
-  const wchar_t numerator = slash >= 2 ? text[slash - 2] : L' ';
-  const wchar_t denominator = slash < text.size() ? text[slash] : L' ';
-  const report::FractionColumns columns =
-      feed_row ? report::FractionColumns{9830, 9900, 10000} : report::FractionColumns{8960, 9030, 9130};
-  report::StackedFraction(printer, line, numerator, denominator, columns);
+  return {2, text.find(L'*', 52),
+          feed_row ? report::FractionColumns{9830, 9900, 10000} : report::FractionColumns{8960, 9030, 9130}};
 }
 
 }  // namespace dorv::gridprint

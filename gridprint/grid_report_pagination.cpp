@@ -1,20 +1,18 @@
+// The page rules of the grid report: 58 slots a page, captions kept off a
+// page's foot and the closing blocks kept whole, the node, sprinkler and feed
+// tables closed by a rule at a page's foot and continued under their repeated
+// captions, and inch sizes at the right of a row set as stacked fractions.
 #include "gridprint/grid_report_text.h"
 
 #include <algorithm>
+
+#include "reportkit/page_loop.h"
 
 namespace dorv::gridprint {
 
 namespace {
 
 constexpr int kLastSlot = 58;
-
-// The fullest pages: page 1 with an empty line and the title (11 points),
-// slot 1 (14 points) and slots 2 to 58; a later page with its header and the
-// empty line under it in slots 0 and 1, then slots 2 to 58, where a
-// continuation header takes slots of its own. Every line but the first
-// page's three is 12 points, or smaller.
-const std::vector<report::PageLines> kFullestPages = {{{11, 2}, {14, 1}, {12, kLastSlot - 1}},
-                                                      {{12, kLastSlot + 1}}};
 
 bool is_bold_class(int c) { return c >= kBoldRow && c <= kTotalsCaption; }
 
@@ -30,80 +28,52 @@ bool goes_to_next_page(int line_class, int slot, const ReportScan& s) {
   }
 }
 
+// A table row at a page's foot: the table's rule closes the page, and a row
+// of the table goes on under the repeated caption; a separator is dropped.
+std::optional<report::PageEnd> page_end_at(int line_class, int slot, const GridReportRows& rows) {
+  if (line_class == kSprinklerSeparator && slot >= 55) return report::PageEnd{rows.row(rows.LastOneRow + 5), false};
+  if (slot != kLastSlot) return std::nullopt;
+  switch (line_class) {
+    case kNodeSeparator: return report::PageEnd{kNodeRule, false};
+    case kNodeRow: return report::PageEnd{kNodeRule, true};
+    case kFeedRow: return report::PageEnd{rows.row(rows.FeedHeadingRow + 1), true};
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void print_grid_report_text(ui::Printer& printer, const GridReportRows& rows, const GridTextStyle& style,
                             report::PageBreak& page_break) {
   const int last_row = rows.scan.ReportLineCount;
-  report::use_report_font(printer);
-  // The number of slots a page holds is fixed; on short paper the lines
-  // stand closer rather than run off the sheet.
-  const report::FittedLineSpacing spacing(printer, kFullestPages);
-  printer.print(L"");
-  printer.print((style.english ? L"          Calculationprogram ВИРН-Дорв " : L"          Программа ВИРН-Дорв ") +
-                style.program_version);
+  const auto class_of = [&](int r) { return rows.line_class[static_cast<std::size_t>(std::min(r, last_row))]; };
 
-  int first_slot = 1;
-  int current = 0;
-  while (current <= last_row) {
-    bool text_done = false;
-    for (int slot = first_slot; slot <= kLastSlot; ++slot) {
-      ++current;
-      const int c = rows.line_class[static_cast<std::size_t>(std::min(current, last_row))];
-      if (current == 1) {
-        printer.text_font.size = 14;
-        printer.text_font.bold = true;
-      } else {
-        printer.text_font.size = 12;
-        printer.text_font.bold = is_bold_class(c);
-      }
-      if (current >= last_row) {
-        printer.print(rows.row(last_row));
-        text_done = true;
-        break;
-      }
-      // A block that is kept together but longer than a page would move on
-      // from page to page for ever: at the first slot of a page it stays.
-      if (slot != first_slot && goes_to_next_page(c, slot, rows.scan)) {
-        --current;
-        break;
-      }
-      if (c == kSprinklerSeparator && slot >= 55) {
-        // The table's header rule closes the page; the separator itself is dropped.
-        printer.print(rows.row(rows.LastOneRow + 5));
-        break;
-      }
-      if (c == kNodeSeparator && slot == kLastSlot) {
-        printer.print(kNodeRule);
-        break;
-      }
-      if (c == kNodeRow && slot == kLastSlot) {
-        printer.print(kNodeRule);
-        --current;
-        break;
-      }
-      if (c == kFeedRow && slot == kLastSlot) {
-        printer.print(rows.row(rows.FeedHeadingRow + 1));
-        --current;
-        break;
-      }
-      const std::wstring& text = rows.row(current);
-      if (const std::size_t slash = stacked_fraction_slash(text))
-        print_stacked_fraction_row(printer, text, slash, current > rows.FeedHeadingRow);
-      else
-        printer.print(text);
-    }
-    if (text_done) break;
-    page_break();
-    first_slot = 2;
-    switch (rows.line_class[static_cast<std::size_t>(current)]) {
+  report::PageRules rules;
+  rules.last_slot = kLastSlot;
+  rules.last_row = last_row;
+  rules.title = {L"", (style.english ? L"          Calculationprogram ВИРН-Дорв " : L"          Программа ВИРН-Дорв ") +
+                          style.program_version};
+  rules.bold = [&](int r) { return is_bold_class(class_of(r)); };
+  rules.kept_off = [&](int r, int slot) { return goes_to_next_page(class_of(r), slot, rows.scan); };
+  rules.ends_page = [&](int r, int slot) { return page_end_at(class_of(r), slot, rows); };
+  rules.print_row = [&](int r) {
+    const std::wstring& text = rows.row(r);
+    if (const std::size_t slash = stacked_fraction_slash(text))
+      report::print_stacked_fraction_row(printer, text, slash, stacked_row_layout(text, r > rows.FeedHeadingRow));
+    else
+      printer.print(text);
+  };
+  // The row that ended the page tells which table the break has cut.
+  rules.continuation = [&](int r) {
+    switch (class_of(r)) {
       case kNodeSeparator:
-      case kNodeRow: first_slot = NodeTableContinuation(printer, style); break;
-      case kSprinklerSeparator: first_slot = SprinklerTableContinuation(printer, rows, style); break;
-      case kFeedRow: first_slot = FeedTableContinuation(printer, rows); break;
-      default: break;
+      case kNodeRow: return NodeTableContinuation(printer, style);
+      case kSprinklerSeparator: return SprinklerTableContinuation(printer, rows, style);
+      case kFeedRow: return FeedTableContinuation(printer, rows);
+      default: return 2;
     }
-  }
+  };
+  report::print_report_pages(printer, rules, page_break);
 }
 
 }  // namespace dorv::gridprint

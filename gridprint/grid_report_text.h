@@ -75,10 +75,10 @@ void print_grid_report_text(ui::Printer& printer, const GridReportRows& rows, co
 int SprinklerTableContinuation(ui::Printer& printer, const GridReportRows& rows, const GridTextStyle& style);
 int FeedTableContinuation(ui::Printer& printer, const GridReportRows& rows);
 int NodeTableContinuation(ui::Printer& printer, const GridTextStyle& style);
-// Prints a row whose text holds an inch size: its "/" at position slash (from
-// 1, at column 53 or beyond) is set as a stacked fraction, further right on
-// the page for a feed pipeline row.
-void print_stacked_fraction_row(ui::Printer& printer, const std::wstring& text, std::size_t slash, bool feed_row);
+// How a row whose text holds an inch size (its "/" at column 53 or beyond)
+// is printed with the size as a stacked fraction: the fraction further right
+// on the page for a feed pipeline row.
+report::StackedRowLayout stacked_row_layout(const std::wstring& text, bool feed_row);
 // Position (from 1) of the "/" of a row to be stacked: at column 53 or
 // beyond, in a row that mentions neither "SDR" nor "Full"; 0 for a row
 // printed plainly.

@@ -86,4 +86,13 @@ double StackedFraction(ui::Printer& printer, const std::wstring& blanked_line, w
   return y0;
 }
 
+double print_stacked_fraction_row(ui::Printer& printer, const std::wstring& text, std::size_t slash,
+                                  const StackedRowLayout& layout) {
+  std::wstring line = text.substr(0, slash >= 3 ? slash - 3 : 0) + std::wstring(layout.blanks, L' ');
+  if (layout.resume_at < text.size()) line += text.substr(layout.resume_at);
+  const wchar_t numerator = slash >= 2 ? text[slash - 2] : L' ';
+  const wchar_t denominator = slash < text.size() ? text[slash] : L' ';
+  return StackedFraction(printer, line, numerator, denominator, layout.columns);
+}
+
 }  // namespace dorv::report

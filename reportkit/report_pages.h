@@ -1,9 +1,11 @@
 // The pieces both printed reports (grid and arbitrary network) build their
-// text pages from: the report font, the page header that opens every page
-// after the first, and an inch size set as a stacked fraction. All positions
-// are twips on a printer left in twips (scale mode 0 with no user scale), the
-// report font "Courier New" with the Cyrillic character set.
+// text pages from: the report font, the line spacing fitted to the paper,
+// the page header that opens every page after the first, and an inch size
+// set as a stacked fraction. All positions are twips on a printer left in
+// twips (scale mode 0 with no user scale), the report font "Courier New" with
+// the Cyrillic character set.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -92,5 +94,23 @@ struct FractionColumns {
 // printed at.
 double StackedFraction(ui::Printer& printer, const std::wstring& blanked_line, wchar_t numerator, wchar_t denominator,
                        const FractionColumns& columns);
+
+// How a report sets the inch size "a b/c" of a row as a stacked fraction:
+// the row is printed up to its whole inches, then `blanks` blanks where the
+// blank before the numerator, the numerator, the slash and the denominator
+// stood, then the row's text from the 0-based index `resume_at` on (nothing
+// when that lies beyond the text); the pieces stand at `columns`.
+struct StackedRowLayout {
+  std::size_t blanks = 0;
+  std::size_t resume_at = std::wstring::npos;
+  FractionColumns columns;
+};
+
+// Prints a row whose inch size has its slash at position `slash` (from 1,
+// past the numerator and its blank) as the layout sets it: the row's line,
+// then the one-character numerator and denominator either side of the slash
+// stacked over it (StackedFraction). Returns the y the line was printed at.
+double print_stacked_fraction_row(ui::Printer& printer, const std::wstring& text, std::size_t slash,
+                                  const StackedRowLayout& layout);
 
 }  // namespace dorv::report
