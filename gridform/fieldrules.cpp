@@ -24,15 +24,6 @@ std::wstring commas_to_points(std::wstring text) {
 
 }  // namespace
 
-std::optional<tables::ValueRange> field_range(int index) {
-  switch (index) {
-    case kFreeHead: return tables::kFreeHeadRange;
-    case kKFactor: return tables::kKFactorRange;
-    case kIntensity: return tables::kIntensityRange;
-    default: return std::nullopt;
-  }
-}
-
 bool apply_field_rule(int index, std::array<std::wstring, 19>& fields, double& k_eff) {
   const auto filled = [&](std::initializer_list<int> list) {
     for (int i : list)

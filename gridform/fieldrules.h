@@ -5,22 +5,14 @@
 // from the free head.
 #pragma once
 #include <array>
-#include <optional>
 #include <string>
 
-#include "tables/value_ranges.h"
+#include "gridcalc/field_ranges.h"
 
 namespace dorv::grid {
 
 double head_from_intensity(double intensity, double a, double b, double k);
 double intensity_from_head(double head, double a, double b, double k);
-
-// Field indices of the grid form that the rule reads and writes.
-enum GridField { kFreeHead = 0, kKFactor = 1, kSprinklerSpacing = 7, kRowSpacing = 8, kIntensity = 18 };
-
-// The range of a field the rule ties together (free head, K-factor as typed,
-// intensity), the same as the network form's; nothing for another field.
-std::optional<tables::ValueRange> field_range(int index);
 
 // The rule run when field `index` of Text1 loses the focus. Changes the texts
 // of fields 0, 1, 7, 8 and 18 and effective_k as the rule says; returns true

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gridform/gridrecord.h"
-#include "gridform/gridrun.h"
+#include "gridcalc/gridrecord.h"
+#include "gridcalc/gridrun.h"
 #include "gridform/scheme.h"
 #include "platform/form.h"
 

@@ -4,8 +4,8 @@
 // before the solver's wait and at the end of the run.
 
 #include "gridform/form2.h"
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "register/modul1.h"

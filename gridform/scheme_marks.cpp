@@ -3,8 +3,8 @@
 // table's number line gives the column of its "|" and the first sprinkler
 // number; each head line gives its branch-line number before that column
 // and its cells after it, 8 characters each.
-#include "gridform/gridreport.h"
-#include "gridform/reportnumbers.h"
+#include "gridcalc/gridreport.h"
+#include "gridcalc/reportnumbers.h"
 #include "gridform/scheme.h"
 #include "text/numtext.h"
 #include "text/strings.h"

@@ -1,6 +1,6 @@
 // The English common-main table, one row per section of the feed pipeline
 // from the control unit to the grid, and the closing block of results.
-#include "gridform/reportnumbers.h"
+#include "gridcalc/reportnumbers.h"
 #include "gridprint/english_grid_report.h"
 #include "reportkit/english_closing.h"
 #include "text/numtext.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gridform/gridreport.h"
-#include "gridform/gridrun.h"
+#include "gridcalc/gridreport.h"
+#include "gridcalc/gridrun.h"
 #include "reportkit/english_start.h"
 #include "reportkit/report_units.h"
 

@@ -2,7 +2,7 @@
 // initial data converted into the chosen units.
 #include <cmath>
 
-#include "gridform/reportnumbers.h"
+#include "gridcalc/reportnumbers.h"
 #include "gridprint/english_grid_report.h"
 #include "text/numtext.h"
 #include "text/strings.h"

@@ -2,7 +2,7 @@
 // cross mains, one row per branch line, with the closer (ring) and the
 // parallel main where the grid has them. The values of a column stand with
 // their decimal points one under the other (columns 27, 38, 49 and 59).
-#include "gridform/reportnumbers.h"
+#include "gridcalc/reportnumbers.h"
 #include "gridprint/english_grid_report.h"
 #include "text/numtext.h"
 #include "text/strings.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "gridform/reportnumbers.h"
+#include "gridcalc/reportnumbers.h"
 #include "gridprint/english_grid_report.h"
 #include "text/numtext.h"
 #include "text/strings.h"

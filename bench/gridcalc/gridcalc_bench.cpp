@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "gridform/gridrun.h"
+#include "gridcalc/gridrun.h"
 #include "tables/pipe_standard.h"
 #include "platform/headless.h"
 #include "platform/host.h"

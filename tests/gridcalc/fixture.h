@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gridform/gridrun.h"
+#include "gridcalc/gridrun.h"
 #include "platform/headless.h"
 #include "support/program_folder.h"
 #include "text/codepage.h"

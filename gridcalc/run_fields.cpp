@@ -3,9 +3,9 @@
 // the solvers cannot compute refused before anything is written.
 #include <cmath>
 
-#include "gridform/gridrun.h"
-#include "gridform/pipe_check.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/pipe_check.h"
+#include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "solvers/common/gridparams.h"
 #include "tables/k_factor.h"

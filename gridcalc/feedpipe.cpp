@@ -1,4 +1,4 @@
-#include "gridform/feedpipe.h"
+#include "gridcalc/feedpipe.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // other, and the three ways a run ends. A refusal ends it through the common
 // exit, which keeps everything the form shows; the short exit leaves even
 // the run's flags alone; giving up stores the form's input as it stands.
-#include "gridform/gridrun.h"
+#include "gridcalc/gridrun.h"
 
 namespace dorv::grid {
 

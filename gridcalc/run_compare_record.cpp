@@ -3,8 +3,8 @@
 // grid's solution of the last run still holds and the solver need not run.
 #include <optional>
 
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "text/linefile.h"
 #include "text/strings.h"

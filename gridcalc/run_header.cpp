@@ -1,8 +1,8 @@
 // The header data a run cannot go without: contract and object asked for
 // when empty, the control unit's valve, and the free head at the sprinkler
 // or, in its place, the intensity from which the field stage computes it.
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "tables/valve_file.h"
 #include "text/linefile.h"

@@ -2,9 +2,9 @@
 // its sections checked, and the run confirmed.
 #include <cmath>
 
-#include "gridform/feedpipe.h"
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/feedpipe.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "text/numtext.h"
 #include "text/strings.h"

@@ -5,8 +5,8 @@
 // times the flow squared.
 #include <algorithm>
 
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "tables/valve_file.h"
 #include "text/linefile.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "gridform/gridrun.h"
+#include "gridcalc/gridrun.h"
 
 namespace dorv::grid {
 

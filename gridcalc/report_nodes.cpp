@@ -4,8 +4,8 @@
 // them. The grid solver's lines carry two heads a side; the table shows the
 // columns the position scan writes (number, head, flow, flow, head), so both
 // layouts give the same table.
-#include "gridform/gridreport.h"
-#include "gridform/reportnumbers.h"
+#include "gridcalc/gridreport.h"
+#include "gridcalc/reportnumbers.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

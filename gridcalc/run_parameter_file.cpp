@@ -5,8 +5,8 @@
 // typed comma (which would split it into two numbers).
 #include <cmath>
 
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 

@@ -7,8 +7,8 @@
 // is then told to have failed instead of waiting for ever.
 #include <filesystem>
 
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "platform/command_wait.h"
 #include "platform/host.h"
 #include "text/linefile.h"

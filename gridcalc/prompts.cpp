@@ -1,4 +1,4 @@
-#include "gridform/prompts.h"
+#include "gridcalc/prompts.h"
 
 #include <cmath>
 

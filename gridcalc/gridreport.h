@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gridform/gridrun.h"
+#include "gridcalc/gridrun.h"
 
 namespace dorv::grid {
 

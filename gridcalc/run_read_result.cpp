@@ -9,11 +9,11 @@
 #include <cmath>
 #include <optional>
 
-#include "gridform/gridreport.h"
-#include "gridform/gridrun.h"
-#include "gridform/pipe_check.h"
-#include "gridform/prompts.h"
-#include "gridform/reportnumbers.h"
+#include "gridcalc/gridreport.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/pipe_check.h"
+#include "gridcalc/prompts.h"
+#include "gridcalc/reportnumbers.h"
 #include "platform/host.h"
 #include "text/linefile.h"
 #include "text/numtext.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "gridform/fieldrules.h"
-#include "gridform/gridrun.h"
+#include "gridcalc/field_ranges.h"
+#include "gridcalc/gridrun.h"
 
 namespace dorv::grid {
 
@@ -32,7 +32,7 @@ void refuse(const std::wstring& text);
 // value to compute with: refused as too large, with the field named. True
 // when it was refused.
 bool refuses_too_large(double value, const std::wstring& field);
-// A value of field `index` outside the range its field allows (fieldrules.h),
+// A value of field `index` outside the range its field allows (field_ranges.h),
 // or an infinity in any field, is refused with the field named by `caption`.
 // True when it was refused.
 bool refuses_out_of_range(double value, int index, const std::wstring& caption);

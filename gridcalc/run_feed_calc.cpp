@@ -4,10 +4,10 @@
 // put to the user.
 #include <cmath>
 
-#include "gridform/feedpipe.h"
-#include "gridform/gridrun.h"
-#include "gridform/pipe_check.h"
-#include "gridform/prompts.h"
+#include "gridcalc/feedpipe.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/pipe_check.h"
+#include "gridcalc/prompts.h"
 #include "text/numtext.h"
 
 namespace dorv::grid {

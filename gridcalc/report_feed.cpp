@@ -1,8 +1,8 @@
 // The report's feed pipeline table: one row per section from the grid inlet
 // to the control unit. Each number is placed so that its whole part ends in
 // its column (18, 28, 37, 46, 56, 67), whatever its decimals.
-#include "gridform/gridreport.h"
-#include "gridform/reportnumbers.h"
+#include "gridcalc/gridreport.h"
+#include "gridcalc/reportnumbers.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

@@ -2,8 +2,8 @@
 // form's texts, the run's results and the solver's spr.out. The report is
 // put together in memory and replaces the earlier one whole; when spr.out is
 // gone or cut short the run ends with a message and the earlier report stays.
-#include "gridform/gridreport.h"
-#include "gridform/reportnumbers.h"
+#include "gridcalc/gridreport.h"
+#include "gridcalc/reportnumbers.h"
 #include "platform/host.h"
 #include "text/linefile.h"
 #include "tables/k_factor.h"

@@ -6,8 +6,8 @@
 // that "|", and a row's separator begins with "#" after the last row.
 #include <cmath>
 
-#include "gridform/gridreport.h"
-#include "gridform/reportnumbers.h"
+#include "gridcalc/gridreport.h"
+#include "gridcalc/reportnumbers.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

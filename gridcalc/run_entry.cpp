@@ -1,7 +1,7 @@
 // First stage of "Пуск": the flags of a new run, the results of the last run
 // moved to the "previous" column, and the main pipe standard chosen.
-#include "gridform/gridrun.h"
-#include "gridform/prompts.h"
+#include "gridcalc/gridrun.h"
+#include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "text/strings.h"
 

@@ -1,7 +1,7 @@
 // The report's header and input section: the program line, the title, the
 // object and contract, the pipe standards and valve, and one value line for
 // each input field, the caption on the left and the value ending in column 60.
-#include "gridform/gridreport.h"
+#include "gridcalc/gridreport.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

@@ -1,4 +1,4 @@
-#include "gridform/reportnumbers.h"
+#include "gridcalc/reportnumbers.h"
 
 #include "text/numtext.h"
 

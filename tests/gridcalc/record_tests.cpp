@@ -1,7 +1,7 @@
 // The grid input record: both writer forms, the reader, the old standard name.
 #include <gtest/gtest.h>
 
-#include "gridform/gridrecord.h"
+#include "gridcalc/gridrecord.h"
 #include "text/codepage.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "gridform/pipe_check.h"
+#include "gridcalc/pipe_check.h"
 
 #include <cmath>
 
-#include "gridform/prompts.h"
+#include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "text/numtext.h"
 #include "text/strings.h"

@@ -1,4 +1,4 @@
-#include "gridform/gridrecord.h"
+#include "gridcalc/gridrecord.h"
 
 #include "text/numtext.h"
 #include "text/strings.h"
