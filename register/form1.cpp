@@ -29,16 +29,17 @@ Form1& form1() {
 
 bool has_form1() { return g_form1 != nullptr; }
 
-Form1::Form1() : Form(L"Form1"), form5_(std::make_unique<Form5>()) {
+Form1::Form1(Modul1::RegisterState& register_state)
+    : Form(L"Form1"), register_state_(register_state), form5_(std::make_unique<Form5>(register_state)) {
   g_form1 = this;
   // A register window starts the program's run: nothing is selected yet.
-  Modul1::Register = {};
-  Modul1::Register.store_calculation = [this](const CatalogRecord& record, const Modul1::StoreOptions& options) {
+  register_state_ = {};
+  register_state_.store_calculation = [this](const CatalogRecord& record, const Modul1::StoreOptions& options) {
     return store_calculation(record, options);
   };
-  Modul1::Register.calculation_closed = [this] { calculation_closed(); };
+  register_state_.calculation_closed = [this] { calculation_closed(); };
   move({0, 0, 11235, 6780});
-  set_caption(L"ВИРН-Дорв " + Modul1::Register.ProgramVersion + L" - Перечень выполненных расчетов");
+  set_caption(L"ВИРН-Дорв " + register_state_.ProgramVersion + L" - Перечень выполненных расчетов");
   Command1.set_caption(L"   Редактир.    расчета");
   Command2.set_caption(L"Новый  расчет");
   Command3.set_caption(L" Выход");
@@ -58,8 +59,8 @@ Form1::Form1() : Form(L"Form1"), form5_(std::make_unique<Form5>()) {
 Form1::~Form1() {
   if (g_form1 != this) return;
   g_form1 = nullptr;
-  Modul1::Register.store_calculation = nullptr;
-  Modul1::Register.calculation_closed = nullptr;
+  register_state_.store_calculation = nullptr;
+  register_state_.calculation_closed = nullptr;
 }
 
 // ---------------------------------------------------------------- start-up
@@ -75,8 +76,8 @@ void Form1::form_load() {
     writable = false;
   }
   if (writable) Modul1::ClearWorkingFiles();
-  Modul1::Register.ProgramVersion = L"5.4.0";
-  set_caption(L"ВИРН-Дорв " + Modul1::Register.ProgramVersion + L" - Перечень выполненных расчетов");
+  register_state_.ProgramVersion = L"5.4.0";
+  set_caption(L"ВИРН-Дорв " + register_state_.ProgramVersion + L" - Перечень выполненных расчетов");
   if (writable) {
     try {
       sys::create_empty(L"test");
@@ -93,19 +94,19 @@ void Form1::form_load() {
 
   // The executor.
   if (!sys::file_exists(L"sign.txt")) {
-    ExecutorName =
+    register_state_.ExecutorName =
         ui::input_box(L"Укажите инициалы и фамилию исполнителя расчетов на Вашем компьютере", L"Исполнитель");
     // A name that cannot be kept is still used for this run; the start goes on.
     try {
-      write_lines_atomic(sys::resolve(L"sign.txt"), {ExecutorName});
+      write_lines_atomic(sys::resolve(L"sign.txt"), {register_state_.ExecutorName});
     } catch (const FileError& e) {
       ui::show_file_error(e);
     }
   } else {
-    ExecutorName = nonempty_file(L"sign.txt") ? first_line(L"sign.txt") : std::wstring();
+    register_state_.ExecutorName = nonempty_file(L"sign.txt") ? first_line(L"sign.txt") : std::wstring();
   }
 
-  Modul1::Register.StorageFolder =
+  register_state_.StorageFolder =
       sys::file_exists(L"nozapas.txt") ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
   // A save that a crash cut short is finished or undone before anything
   // reads or copies the stored calculations.
@@ -118,7 +119,7 @@ void Form1::form_load() {
     mirror_storage();
     rebuild_failed = rebuild_catalog();
     delete_quietly(L"karman1");
-    if (sys::file_exists(L"ined1")) RegisterPrefix = first_line(L"ined1");
+    if (sys::file_exists(L"ined1")) register_state_.RegisterPrefix = first_line(L"ined1");
     for (const wchar_t* folder : {L"perform", L"versii"}) {
       try {
         if (!sys::folder_exists(folder)) sys::make_folder(folder);
@@ -134,9 +135,9 @@ void Form1::form_load() {
       ListView1.add_column(L"Объект", 30000);
     }
     repair_catalog();
-    if (sys::file_exists(catalog())) copy_for_user(catalog(), RegisterPrefix + L"prr2.kat");
+    if (sys::file_exists(catalog())) copy_for_user(catalog(), register_state_.RegisterPrefix + L"prr2.kat");
     if (sys::file_exists(L"prr.kat") || pass > 0) break;
-    UnpackExamplePack(RegisterPrefix + L"perform\\");
+    UnpackExamplePack(register_state_.RegisterPrefix + L"perform\\");
   }
   // Something standing at the catalog's name is told by the list load.
   // Without it the register would list nothing although calculations are
@@ -151,7 +152,7 @@ void Form1::copy_for_user(const std::wstring& from, const std::wstring& to) {
   // Under the lock like everything written into the register's folder: a
   // recovery there takes every temporary file it finds for a crash's.
   try {
-    RegisterLock lock(RegisterPrefix);
+    RegisterLock lock(register_state_.RegisterPrefix);
     copy_quietly(from, to);
   } catch (const RegisterBusy&) {
     // Told by the lock; the copy is made the next time.
@@ -164,10 +165,13 @@ void Form1::copy_for_user(const std::wstring& from, const std::wstring& to) {
 
 void Form1::Command6_Click() {
   const std::wstring name = trim(nonempty_file(L"sign.txt") ? first_line(L"sign.txt") : std::wstring());
-  ExecutorName = ui::input_box(L"Исполнитель расчетов на данном компьютере \r\n" + name +
-                                   L".\r\nПри необходимости изменить исполнителя расчетов укажите его инициалы и "
-                                   L"фамилию и нажмите кнопку OK",
-                               L"Исполнитель", name);
-  if (!ExecutorName.empty()) write_lines_atomic(sys::resolve(L"sign.txt"), {ExecutorName});
+  register_state_.ExecutorName =
+      ui::input_box(L"Исполнитель расчетов на данном компьютере \r\n" + name +
+                        L".\r\nПри необходимости изменить исполнителя расчетов укажите его инициалы и "
+                        L"фамилию и нажмите кнопку OK",
+                    L"Исполнитель", name);
+  if (!register_state_.ExecutorName.empty())
+    write_lines_atomic(sys::resolve(L"sign.txt"), {register_state_.ExecutorName});
 }
+
 }  // namespace dorv::reg

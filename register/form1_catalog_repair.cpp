@@ -102,21 +102,22 @@ std::optional<FileError> Form1::rebuild_catalog() {
 
 void Form1::repair_catalog() {
   const std::wstring cat = catalog();
-  const std::wstring folder = RegisterPrefix + L"perform\\";
-  if (!sys::folder_exists(RegisterPrefix + L"perform")) return;
+  const std::wstring folder = register_state_.RegisterPrefix + L"perform\\";
+  if (!sys::folder_exists(register_state_.RegisterPrefix + L"perform")) return;
   try {
     const auto bytes = read_catalog_bytes(cat);
     if (!bytes || bytes->empty() || catalog_fault(*bytes, folder).empty()) return;
     // Looked at again under the lock: another workstation may be storing a
     // calculation at this moment.
-    RegisterLock lock(RegisterPrefix);
+    RegisterLock lock(register_state_.RegisterPrefix);
     const auto now = read_catalog_bytes(cat);
     if (!now || now->empty()) return;
     const std::wstring fault = catalog_fault(*now, folder);
     if (fault.empty()) return;
     std::wstring kept;
     for (int k = 1; kept.empty(); ++k) {
-      const std::wstring name = RegisterPrefix + L"prr-damaged" + (k == 1 ? L"" : L"-" + std::to_wstring(k)) + L".kat";
+      const std::wstring name =
+          register_state_.RegisterPrefix + L"prr-damaged" + (k == 1 ? L"" : L"-" + std::to_wstring(k)) + L".kat";
       if (sys::create_new(name, *now)) kept = name;
     }
     write_catalog(cat, stored_records(folder));
@@ -133,4 +134,5 @@ void Form1::repair_catalog() {
     if (e.step() != FileError::Step::Read) ui::show_file_error(e);
   }
 }
+
 }  // namespace dorv::reg

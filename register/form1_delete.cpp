@@ -33,7 +33,7 @@ void Form1::Command5_Click() {
     // The files go first, all or none also across a crash, and the record
     // with them, wholly under the lock: no other workstation sees the
     // record without its files or the files without their record.
-    StorageLock lock(RegisterPrefix, Modul1::Register.StorageFolder);
+    StorageLock lock(register_state_.RegisterPrefix, register_state_.StorageFolder);
     Modul1::delete_stored_calculation(calc_number(id), record, [&] {
       files_gone = true;
       remove_record(catalog(), id);
@@ -71,4 +71,5 @@ void Form1::Command5_Click() {
       ListView1.select(at);
     }
 }
+
 }  // namespace dorv::reg

@@ -24,9 +24,9 @@ bool plain_file_name(std::wstring_view name) {
 
 bool Form1::register_is_new() const {
   if (sys::file_exists(catalog()) || sys::folder_exists(catalog())) return false;
-  for (const auto& name : sys::dir(RegisterPrefix + L"perform\\*"))
+  for (const auto& name : sys::dir(register_state_.RegisterPrefix + L"perform\\*"))
     if (stored_file_number(name)) return false;
-  const std::wstring counter = RegisterPrefix + L"ined";
+  const std::wstring counter = register_state_.RegisterPrefix + L"ined";
   if (!sys::file_exists(counter)) return true;
   long long given = 0;
   bool fits = true;
@@ -42,7 +42,7 @@ void Form1::UnpackExamplePack(const std::wstring& prefix) {
     // The examples go only into a register that holds nothing yet (no
     // calculation, no catalog, no number given out), under its lock: a
     // shared register that other workstations use already keeps its own.
-    RegisterLock lock(RegisterPrefix);
+    RegisterLock lock(register_state_.RegisterPrefix);
     if (!register_is_new()) return;
     ItemReader reader(from_cp1251(*index));
     std::size_t pos = 0;
@@ -56,7 +56,7 @@ void Form1::UnpackExamplePack(const std::wstring& prefix) {
       if (!plain_file_name(name->text)) continue;
       // The pack's catalog is the register's.
       const std::wstring target =
-          equal_ignore_case(name->text, L"prr.kat") ? RegisterPrefix + name->text : prefix + name->text;
+          equal_ignore_case(name->text, L"prr.kat") ? register_state_.RegisterPrefix + name->text : prefix + name->text;
       try {
         if (sys::file_exists(target) || sys::folder_exists(target)) continue;
         write_bytes_atomic(sys::resolve(target), bytes);
@@ -71,4 +71,5 @@ void Form1::UnpackExamplePack(const std::wstring& prefix) {
     // The lock could not be taken (no room for its file): no examples.
   }
 }
+
 }  // namespace dorv::reg

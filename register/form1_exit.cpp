@@ -13,8 +13,8 @@ using ui::MsgIcon;
 void Form1::Command3_Click() { unload(); }
 
 void Form1::query_unload(bool& cancel, ui::UnloadMode) {
-  if (!RegisterPrefix.empty() && sys::folder_exists(RegisterPrefix + L"perform"))
-    copy_for_user(L"prr.kat", RegisterPrefix + L"prr1.kat");
+  if (!register_state_.RegisterPrefix.empty() && sys::folder_exists(register_state_.RegisterPrefix + L"perform"))
+    copy_for_user(L"prr.kat", register_state_.RegisterPrefix + L"prr1.kat");
   try {
     if (!sys::dir(L"versii\\*.dwg").empty()) sys::delete_files(L"versii\\*.dwg");
     if (!sys::dir(L"versii\\*.bak").empty()) sys::delete_files(L"versii\\*.bak");
@@ -31,4 +31,5 @@ void Form1::form_unload() {
                               L"test.txt", L"a", L"b", L"prr2.kat", L"prk.kat", L"prk1.kat"})
     delete_quietly(name);
 }
+
 }  // namespace dorv::reg

@@ -39,7 +39,7 @@ void Form1::fill_list() {
   };
   if (const auto bytes = read_catalog_bytes(cat); bytes && compacted(*bytes) != *bytes) {
     try {
-      RegisterLock lock(RegisterPrefix);
+      RegisterLock lock(register_state_.RegisterPrefix);
       if (const auto now = read_catalog_bytes(cat); now && compacted(*now) != *now)
         write_bytes_atomic(sys::resolve(cat), compacted(*now));
     } catch (const RegisterBusy&) {
@@ -70,7 +70,8 @@ void Form1::fill_list() {
   }
   for (const auto& r : records) {
     const long long n = calc_number(r.id);
-    if (n > Modul1::Register.HighestCalcNumber) Modul1::Register.HighestCalcNumber = static_cast<int>(std::min<long long>(n, INT_MAX));
+    if (n > register_state_.HighestCalcNumber)
+      register_state_.HighestCalcNumber = static_cast<int>(std::min<long long>(n, INT_MAX));
     ListView1.add_item({r.id, {r.contract, r.object}});
   }
   if (records.empty()) return;
@@ -87,4 +88,5 @@ void Form1::ListView1_ItemClick() {
 }
 
 void Form1::ListView1_DblClick() { Command1_Click(); }
+
 }  // namespace dorv::reg

@@ -16,7 +16,7 @@ using ui::MsgButtons;
 using ui::MsgIcon;
 
 void Form1::mirror_storage() {
-  const std::wstring folder = Modul1::Register.StorageFolder;
+  const std::wstring folder = register_state_.StorageFolder;
   if (folder.empty()) return;
   // Every file of one folder is copied into the other under its own name; a
   // name that is no single file name (a shared folder may hold "..\prom3.bat")
@@ -48,7 +48,8 @@ void Form1::mirror_storage() {
     }
   } catch (const std::exception&) {
     // Without a usable mirror folder the run goes on with the mirror off.
-    if (!sys::folder_exists(folder)) Modul1::Register.StorageFolder.clear();
+    if (!sys::folder_exists(folder)) register_state_.StorageFolder.clear();
   }
 }
+
 }  // namespace dorv::reg

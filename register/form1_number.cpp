@@ -20,8 +20,8 @@ using ui::MsgButtons;
 using ui::MsgIcon;
 
 std::vector<std::wstring> Form1::stored_folders() const {
-  std::vector<std::wstring> folders = {RegisterPrefix + L"perform\\"};
-  if (!Modul1::Register.StorageFolder.empty()) folders.push_back(Modul1::Register.StorageFolder + L"\\");
+  std::vector<std::wstring> folders = {register_state_.RegisterPrefix + L"perform\\"};
+  if (!register_state_.StorageFolder.empty()) folders.push_back(register_state_.StorageFolder + L"\\");
   return folders;
 }
 
@@ -37,15 +37,16 @@ bool Form1::number_stored(long long n) const {
 
 bool Form1::take_new_number() {
   Modul1::release_claimed_number();
-  const bool shared = !RegisterPrefix.empty() && sys::folder_exists(RegisterPrefix + L"perform");
-  const std::wstring counter = RegisterPrefix + L"ined";
+  const bool shared =
+      !register_state_.RegisterPrefix.empty() && sys::folder_exists(register_state_.RegisterPrefix + L"perform");
+  const std::wstring counter = register_state_.RegisterPrefix + L"ined";
   struct NoNumberLeft {};
   try {
-    RegisterLock lock(RegisterPrefix);
+    RegisterLock lock(register_state_.RegisterPrefix);
     // The shared counter advances at every new calculation, so that a
     // number once given is not given again; without it (or without a shared
     // register) the numbers follow the highest one listed.
-    long long base = Modul1::Register.HighestCalcNumber;
+    long long base = register_state_.HighestCalcNumber;
     if (shared) {
       delete_quietly(L"ined");  // an earlier version's copy of the counter, left by an interrupted run
       if (sys::file_exists(counter)) {
@@ -67,11 +68,11 @@ bool Form1::take_new_number() {
     for (;; ++n) {
       if (n > kLargestCalcNumber) throw NoNumberLeft{};
       if (number_stored(n)) continue;
-      claim = RegisterPrefix + L"perform\\" + whole_text(n) + L"in.prr";
+      claim = register_state_.RegisterPrefix + L"perform\\" + whole_text(n) + L"in.prr";
       if (sys::create_new(claim)) break;
     }
-    Modul1::Register.ClaimedInputPath = claim;
-    CalcNumberBase = n - 1;
+    register_state_.ClaimedInputPath = claim;
+    register_state_.CalcNumberBase = n - 1;
     if (shared) {
       try {
         write_lines_atomic(sys::resolve(counter), {L" " + whole_text(n)});
@@ -99,10 +100,11 @@ bool Form1::take_new_number() {
 }
 
 void Form1::Command2_Click() {
-  OpenedFromRegister = false;
+  register_state_.OpenedFromRegister = false;
   if (!take_new_number()) return;
   set_enabled(false);
   form5().show();
   hide();
 }
+
 }  // namespace dorv::reg

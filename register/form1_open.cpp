@@ -12,23 +12,23 @@ using ui::MsgButtons;
 using ui::MsgIcon;
 
 void Form1::Command1_Click() {
-  OpenedFromRegister = true;
+  register_state_.OpenedFromRegister = true;
   const ui::ListItem* item = ListView1.selected_item();
   if (!item) return;
-  SelectedCalcNumber = item->text;
-  Modul1::Register.CurrentCalcId = item->text;
-  SelectedContract = item->sub_item(2);
-  SelectedObject = item->sub_item(3);
+  register_state_.SelectedCalcNumber = item->text;
+  register_state_.CurrentCalcId = item->text;
+  register_state_.SelectedContract = item->sub_item(2);
+  register_state_.SelectedObject = item->sub_item(3);
 
-  Modul1::set_storage_paths(calc_number(SelectedCalcNumber));
+  Modul1::set_storage_paths(calc_number(register_state_.SelectedCalcNumber));
   // A calculation whose save a crash cut short is half old, half new until
   // that save is finished: it is finished first, or not opened.
-  if (const auto unfinished = Modul1::finish_saves_of(calc_number(SelectedCalcNumber))) {
-    ui::msg_box(L"Расчет " + trim(SelectedCalcNumber) + L" не открыт. " + *unfinished, MsgButtons::OK,
+  if (const auto unfinished = Modul1::finish_saves_of(calc_number(register_state_.SelectedCalcNumber))) {
+    ui::msg_box(L"Расчет " + trim(register_state_.SelectedCalcNumber) + L" не открыт. " + *unfinished, MsgButtons::OK,
                 MsgIcon::Exclamation, L"Сообщение");
     return;
   }
-  if (!sys::file_exists(Modul1::Register.StoredInputPath) || !sys::file_exists(Modul1::Register.StoredReportPath)) {
+  if (!sys::file_exists(register_state_.StoredInputPath) || !sys::file_exists(register_state_.StoredReportPath)) {
     ui::msg_box(L"Исходный файл не найден.", MsgButtons::OK, MsgIcon::None, L"Сообщение");
     return;
   }
@@ -36,23 +36,23 @@ void Form1::Command1_Click() {
     Modul1::PrepareWorkingFiles();
   } catch (const FileError& e) {
     Modul1::ClearWorkingFiles();
-    ui::msg_box(L"Расчет " + trim(SelectedCalcNumber) + L" не открыт. " + e.message(), MsgButtons::OK,
+    ui::msg_box(L"Расчет " + trim(register_state_.SelectedCalcNumber) + L" не открыт. " + e.message(), MsgButtons::OK,
                 MsgIcon::Exclamation, L"Сообщение");
     return;
   }
-  CalcNumberBase = 0;
+  register_state_.CalcNumberBase = 0;
 
   // The graphics link is checked before any form is shown, so that a failed
   // check never clears the working files under an open form.
-  if (sys::file_exists(Modul1::Register.StoredDrawingPath)) {
+  if (sys::file_exists(register_state_.StoredDrawingPath)) {
     if (!Modul1::graphics_link_check()) {
       Modul1::graphics_link_failed();
       return;
     }
-    Modul1::OpenDrawingVersion(Modul1::Register.StoredDrawingPath);
+    Modul1::OpenDrawingVersion(register_state_.StoredDrawingPath);
   }
 
-  const std::wstring id = rtrim(SelectedCalcNumber);
+  const std::wstring id = rtrim(register_state_.SelectedCalcNumber);
   const wchar_t kind = id.empty() ? L' ' : id.back();
   const int closings = closings_;
   bool shown = false;
@@ -80,8 +80,9 @@ void Form1::calculation_closed() {
   Modul1::release_claimed_number();
   Modul1::ClearWorkingFiles();
   ReloadRegister();
-  OpenedFromRegister = false;
+  register_state_.OpenedFromRegister = false;
   set_enabled(true);
   show();
 }
+
 }  // namespace dorv::reg

@@ -9,23 +9,25 @@
 
 namespace dorv::reg {
 
-void Form1::update_search_caption() { Command4.set_caption(SearchResultShown == 1 ? L"Перечень" : L"Поиск"); }
+void Form1::update_search_caption() {
+  Command4.set_caption(register_state_.SearchResultShown == 1 ? L"Перечень" : L"Поиск");
+}
 
 void Form1::leave_search_result() {
   delete_quietly(L"karman1");
-  SearchResultShown = 0;
+  register_state_.SearchResultShown = 0;
   update_search_caption();
 }
 
 void Form1::show_search_result(const std::vector<CatalogRecord>& hits) {
-  SearchResultShown = 1;
+  register_state_.SearchResultShown = 1;
   update_search_caption();
   write_catalog(L"karman1", hits);
   ReloadRegister();
 }
 
 void Form1::Command4_Click() {
-  if (SearchResultShown == 1) {
+  if (register_state_.SearchResultShown == 1) {
     leave_search_result();
     ReloadRegister();
     return;
@@ -39,7 +41,7 @@ void Form1::Command4_Click() {
       L"Введите номер расчета или нажмите кнопку Cancel, если хотите найти расчет по номеру договора",
       L"Поиск по номеру расчета", LastNumberQuery);
   if (const double number = num_value(LastNumberQuery); number != 0) {
-    SearchResultShown = 1;
+    register_state_.SearchResultShown = 1;
     ListView1.clear_items();
     update_search_caption();
     for (const auto& r : records)
@@ -74,4 +76,5 @@ void Form1::Command4_Click() {
   delete_quietly(L"karman1");
   ReloadRegister();
 }
+
 }  // namespace dorv::reg

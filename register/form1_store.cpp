@@ -14,9 +14,9 @@ using ui::MsgButtons;
 using ui::MsgIcon;
 
 void Form1::save_catalog_record(const CatalogRecord& record) {
-  if (!OpenedFromRegister && sys::file_exists(L"karman1")) leave_search_result();
+  if (!register_state_.OpenedFromRegister && sys::file_exists(L"karman1")) leave_search_result();
   {
-    RegisterLock lock(RegisterPrefix);
+    RegisterLock lock(register_state_.RegisterPrefix);
     replace_record(catalog(), record);
   }
   if (sys::file_exists(L"karman1")) replace_record(L"karman1", record);
@@ -33,7 +33,7 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
     ui::msg_box(L"Эти знаки не могут быть сохранены в файлах расчета " + id + L" и сохраняются как «?»:\r\n" + lost,
                 MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   try {
-    StorageLock lock(RegisterPrefix, Modul1::Register.StorageFolder);
+    StorageLock lock(register_state_.RegisterPrefix, register_state_.StorageFolder);
     bool files_stored = false;
     const Modul1::CatalogEntry entry{record, [&] {
                                        files_stored = true;
@@ -70,4 +70,5 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
   }
   return false;
 }
+
 }  // namespace dorv::reg
