@@ -17,7 +17,7 @@ namespace Modul1 = reg::Modul1;
 using ui::MsgButtons;
 using ui::MsgIcon;
 
-Form4::Form4() : Form(L"Form4") {
+Form4::Form4(Modul1::RegisterState& register_state) : Form(L"Form4"), register_state_(register_state) {
   move({0, 0, 12600, 8100});
   set_caption(L"Расчет секции произвольной конфигурации");
   const wchar_t* row_captions[] = {L"Интенсивность орошения, л/с.м2", L"Средн. площадь, защ. одним оросит., м2",
@@ -144,17 +144,16 @@ void Form4::form_load() {
                          &Text15, &Text16, &Text17, &Text18, &Text19, &Text4})
     t->set_text(L"");
 
-  const Modul1::RegisterState& f1 = Modul1::Register;
   std::vector<std::wstring> results(5);
   bool stored = false;
-  if (!f1.OpenedFromRegister) {
-    Text2.set_text(L" " + ltrim(Modul1::Register.NewCalcId));
-    Text8.set_text(L" " + ltrim(Modul1::Register.NewCalcContract));
-    Text3.set_text(Modul1::Register.NewCalcObject);
+  if (!register_state_.OpenedFromRegister) {
+    Text2.set_text(L" " + ltrim(register_state_.NewCalcId));
+    Text8.set_text(L" " + ltrim(register_state_.NewCalcContract));
+    Text3.set_text(register_state_.NewCalcObject);
   } else {
-    Text2.set_text(L" " + ltrim(f1.SelectedCalcNumber));
-    Text8.set_text(L" " + f1.SelectedContract);
-    Text3.set_text(f1.SelectedObject);
+    Text2.set_text(L" " + ltrim(register_state_.SelectedCalcNumber));
+    Text8.set_text(L" " + register_state_.SelectedContract);
+    Text3.set_text(register_state_.SelectedObject);
     upgrade_working_file();
     const auto lines = read_file_lines(L"rezult1.txt").value_or(std::vector<std::wstring>{});
     const auto block = read_stored_results(lines);
@@ -168,7 +167,7 @@ void Form4::form_load() {
         // nothing is lost, and the form loads no data either way.
       }
       if (const std::wstring fault = check_record_without_results(lines, line_end); !fault.empty()) {
-        ui::msg_box(L"Файл исходных данных расчета " + Modul1::Register.StoredInputPath + L" поврежден: " + fault +
+        ui::msg_box(L"Файл исходных данных расчета " + register_state_.StoredInputPath + L" поврежден: " + fault +
                         L". Данные расчета не загружены; сохраненные файлы расчета не изменены.",
                     MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
         return;

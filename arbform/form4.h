@@ -14,11 +14,17 @@
 #include "arbmodel/problem_file.h"
 #include "platform/form.h"
 
+namespace dorv::reg::Modul1 {
+struct RegisterState;
+}
+
 namespace dorv::arb {
 
 class Form4 : public ui::Form {
  public:
-  Form4();
+  // The form shows and stores the calculation that the register state it is
+  // handed names, and tells that state when it has closed.
+  explicit Form4(reg::Modul1::RegisterState& register_state);
 
   Form4State state;
   // The results file has been opened once in this run of the program: a
@@ -132,6 +138,7 @@ class Form4 : public ui::Form {
   void form_unload() override;
 
  private:
+  reg::Modul1::RegisterState& register_state_;
   std::vector<ui::Control*> group_controls() const;
   // What the import hides before it shows the rows its head lines fill.
   std::vector<ui::Control*> hideable_controls() const;

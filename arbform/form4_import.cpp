@@ -57,8 +57,8 @@ void Form4::show_import(const NetworkImport& r) {
   if (r.scheme) {
     // In front even when there is nothing to draw: the box hides the groups.
     Picture1.bring_to_front();
-    if (Modul1::Register.OpenedFromRegister && !reg::nonempty_file(L"rezult.kms") &&
-        !sys::file_exists(Modul1::Register.StoredSchemePath)) {
+    if (register_state_.OpenedFromRegister && !reg::nonempty_file(L"rezult.kms") &&
+        !sys::file_exists(register_state_.StoredSchemePath)) {
       Picture1.cls();
     } else {
       DrawCalcScheme(Picture1, Picture1.rect().width, Picture1.rect().height, sys::resolve(L"rezult.kms"));
@@ -74,7 +74,7 @@ void Form4::tell_import_messages(const NetworkImport& r) {
 }
 
 std::wstring Form4::stored_input_path() const {
-  return Modul1::Register.OpenedFromRegister ? Modul1::Register.StoredInputPath : std::wstring();
+  return register_state_.OpenedFromRegister ? register_state_.StoredInputPath : std::wstring();
 }
 
 bool Form4::LoadGraphicsData() {
@@ -97,7 +97,7 @@ void Form4::Command4_Click() {
   const bool results_file = Command5.enabled();
   const double previous_version = state.imported.DataVersion;
   Command5.set_enabled(false);
-  std::wstring version = Modul1::Register.ProgramVersion;
+  std::wstring version = register_state_.ProgramVersion;
   std::erase(version, L'.');
   state.imported.DataVersion = num_value(version);
   if (!LoadGraphicsData()) {

@@ -65,11 +65,10 @@ void Form4::Command1_Click() {
   NetworkFormTexts texts = run_texts();
   NetworkRunHooks hooks;
   hooks.show_texts = [this](NetworkFormTexts& t) { show_run_texts(t); };
-  const reg::Modul1::RegisterState& register_state = reg::Modul1::Register;
-  hooks.calc_id = register_state.CurrentCalcId;
+  hooks.calc_id = register_state_.CurrentCalcId;
   hooks.stored_input_path = stored_input_path();
-  hooks.program_version = register_state.ProgramVersion;
-  hooks.executor_name = register_state.ExecutorName;
+  hooks.program_version = register_state_.ProgramVersion;
+  hooks.executor_name = register_state_.ExecutorName;
   // Whatever way the run ends, the form shows where it got to.
   struct ShowAtEnd {
     Form4& form;

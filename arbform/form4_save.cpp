@@ -40,9 +40,9 @@ bool Form4::store_input_data() {
 }
 
 bool Form4::store_calculation() {
-  const Modul1::RegisterState& f1 = Modul1::Register;
   // The identifier comes from the register, never from the editable field.
-  const std::wstring id = f1.OpenedFromRegister ? Modul1::Register.CurrentCalcId : Modul1::Register.NewCalcId;
+  const std::wstring id =
+      register_state_.OpenedFromRegister ? register_state_.CurrentCalcId : register_state_.NewCalcId;
   // A network data file without its results block could never be opened
   // again: it must not replace the stored calculation.
   const auto data = read_file_lines(L"rezult1.txt");
@@ -52,7 +52,7 @@ bool Form4::store_calculation() {
                 MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
     return false;
   }
-  return f1.store_calculation({L" " + trim(id), ltrim(Text8.text()), ltrim(Text3.text())}, {});
+  return register_state_.store_calculation({L" " + trim(id), ltrim(Text8.text()), ltrim(Text3.text())}, {});
 }
 
 void Form4::form_unload() {
@@ -64,7 +64,7 @@ void Form4::form_unload() {
         store_input_data())
       store_calculation();
     state.imported.GivenInletHead = 0;
-    Modul1::Register.calculation_closed();
+    register_state_.calculation_closed();
     return;
   }
   state.imported.GivenInletHead = 0;
@@ -75,7 +75,7 @@ void Form4::form_unload() {
         ui::MsgResult::Yes)
       store_calculation();
   }
-  Modul1::Register.calculation_closed();
+  register_state_.calculation_closed();
 }
 
 }  // namespace dorv::arb

@@ -52,7 +52,7 @@ bool same_record_line(std::size_t index, const std::wstring& a, const std::wstri
 
 }  // namespace
 
-Form2::Form2() : Form(L"Form2") {
+Form2::Form2(Modul1::RegisterState& register_state) : Form(L"Form2"), register_state_(register_state) {
   move({0, 0, 11900, 7300});
   set_caption(L"Расчет объекта с решеткой");
   Label2.set_caption(L"Расчет №");
@@ -187,15 +187,14 @@ void Form2::form_load() {
   Picture1.set_visible(false);
   State.GridSolutionValid = 0;
 
-  const Modul1::RegisterState& register_window = Modul1::Register;
-  if (register_window.OpenedFromRegister) {
-    Text2.set_text(L" " + ltrim(register_window.SelectedCalcNumber));
+  if (register_state_.OpenedFromRegister) {
+    Text2.set_text(L" " + ltrim(register_state_.SelectedCalcNumber));
     OwnCalcId = Text2.text();
-    Text8.set_text(L" " + ltrim(register_window.SelectedContract));
-    Text3.set_text(register_window.SelectedObject);
+    Text8.set_text(L" " + ltrim(register_state_.SelectedContract));
+    Text3.set_text(register_state_.SelectedObject);
     note(load_grid_record());
     if (RecordRefused) {
-      ui::msg_box(L"Файл исходных данных расчета " + Modul1::Register.StoredInputPath +
+      ui::msg_box(L"Файл исходных данных расчета " + register_state_.StoredInputPath +
                       L" поврежден: в нем нет записи расчета решетчатой системы. Данные расчета не загружены; "
                       L"сохраненные файлы расчета не изменены.",
                   MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
@@ -203,10 +202,10 @@ void Form2::form_load() {
       return;
     }
   } else {
-    Text2.set_text(Modul1::Register.NewCalcId);
+    Text2.set_text(register_state_.NewCalcId);
     OwnCalcId = Text2.text();
-    Text8.set_text(L" " + Modul1::Register.NewCalcContract);
-    Text3.set_text(L" " + ltrim(Modul1::Register.NewCalcObject));
+    Text8.set_text(L" " + register_state_.NewCalcContract);
+    Text3.set_text(L" " + ltrim(register_state_.NewCalcObject));
   }
   if (!missing.empty()) {
     std::wstring text = L"Не удалось прочитать все данные расчета:";
@@ -274,7 +273,7 @@ void Form2::store_calculation() {
   options.input_file = L"rezult2.txt";
   options.scheme_and_drawing = false;
   options.mirror = false;
-  Modul1::Register.store_calculation({OwnCalcId, ltrim(Text8.text()), ltrim(Text3.text())}, options);
+  register_state_.store_calculation({OwnCalcId, ltrim(Text8.text()), ltrim(Text3.text())}, options);
 }
 
 void Form2::keep_record_of_results(const std::vector<std::wstring>& input, const std::vector<std::wstring>& record) {
@@ -329,7 +328,7 @@ void Form2::form_unload() {
     ui::msg_box(L"Расчет не сохранен: " + from_utf8(e.what()), MsgButtons::OK, MsgIcon::Critical,
                 L"Сохранение расчета");
   }
-  Modul1::Register.calculation_closed();
+  register_state_.calculation_closed();
 }
 
 }  // namespace dorv::grid

@@ -13,11 +13,17 @@
 #include "gridform/scheme.h"
 #include "platform/form.h"
 
+namespace dorv::reg::Modul1 {
+struct RegisterState;
+}
+
 namespace dorv::grid {
 
 class Form2 : public ui::Form {
  public:
-  Form2();
+  // The form shows and stores the calculation that the register state it is
+  // handed names, and tells that state when it has closed.
+  explicit Form2(reg::Modul1::RegisterState& register_state);
 
   // ---- controls ----
   // Header.
@@ -108,6 +114,7 @@ class Form2 : public ui::Form {
   void form_unload() override;
 
  private:
+  reg::Modul1::RegisterState& register_state_;
   // The list fills; each returns what it could not read, empty when all was well.
   std::wstring FillMainPipeStandards(const std::vector<std::wstring>* pipe_file);
   std::wstring FillValveTypes();

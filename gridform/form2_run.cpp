@@ -97,7 +97,7 @@ StageEnd load_chosen_pipe_tables(GridFormTexts& f, GridFormState& s) {
 void Form2::RunGridCalculation() {
   GridFormTexts texts = texts_of(*this);
   GridRunHooks hooks;
-  hooks.selected_contract = reg::Modul1::Register.SelectedContract;
+  hooks.selected_contract = register_state_.SelectedContract;
   hooks.load_pipe_tables = load_chosen_pipe_tables;
   hooks.show_texts = [&] { show_texts_on(*this, texts); };
   bool scheme_drawn = false;
@@ -110,8 +110,8 @@ void Form2::RunGridCalculation() {
     scheme_drawn = true;
   };
   hooks.hide_scheme = [this] { Picture1.set_visible(false); };
-  hooks.program_version = reg::Modul1::Register.ProgramVersion;
-  hooks.executor_name = reg::Modul1::Register.ExecutorName;
+  hooks.program_version = register_state_.ProgramVersion;
+  hooks.executor_name = register_state_.ExecutorName;
   std::vector<std::wstring> record;
   hooks.write_input_record = [&](bool given_up) {
     show_texts_on(*this, texts);

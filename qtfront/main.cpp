@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   dorv::front::QtHost host;
-  dorv::reg::Form1 register_window;
+  dorv::reg::Form1 register_window(dorv::reg::Modul1::Register);
   dorv::app::CalcForms calculation_forms;
   return host.run(register_window);
 }

@@ -69,6 +69,13 @@ long long calc_number(std::wstring_view id) {
 
 std::wstring calc_number_text(std::wstring_view id) { return whole_text(calc_number(id)); }
 
+std::optional<long long> stored_file_number(std::wstring_view name) {
+  std::size_t i = 0;
+  while (i < name.size() && name[i] >= L'0' && name[i] <= L'9') ++i;
+  if (i == 0 || i > kLargestCalcNumberDigits) return std::nullopt;
+  return std::stoll(std::wstring(name.substr(0, i)));
+}
+
 bool is_grid_record(const std::vector<std::wstring>& lines) {
   if (lines.empty()) return false;
   const std::wstring id = trim(lines[0]);

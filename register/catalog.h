@@ -45,6 +45,10 @@ static_assert(
       for (long long n = kLargestCalcNumber; n > 0; n /= 10) ++digits;
       return digits;
     }() == kLargestCalcNumberDigits);
+// The number at the start of a stored file's name ("12in.prr" -> 12); none
+// when the name begins with no digit or with more digits than a calculation
+// number has.
+std::optional<long long> stored_file_number(std::wstring_view name);
 
 // The calculation number of an identifier or list text: its leading whole
 // number, blanks and the "-R"/"-T" ignored; 0 when there is none or when it

@@ -16,19 +16,14 @@ class Form5;
 
 class Form1 : public ui::Form {
  public:
-  Form1();
+  // The window works on the register state it is handed, the one that the
+  // calculation forms and the printing share with it for the whole run; the
+  // program hands it Modul1::Register, which Modul1's procedures work on too.
+  // A new window starts that state anew and installs its hooks in it.
+  explicit Form1(Modul1::RegisterState& register_state);
   ~Form1() override;
 
-  // ---- public variables: the shared register state, kept by Modul1 ----
-  std::wstring& ExecutorName = Modul1::Register.ExecutorName;
-  std::wstring& RegisterPrefix = Modul1::Register.RegisterPrefix;
-  std::wstring& SelectedCalcNumber = Modul1::Register.SelectedCalcNumber;
-  std::wstring& SelectedContract = Modul1::Register.SelectedContract;
-  std::wstring& SelectedObject = Modul1::Register.SelectedObject;
-  bool& OpenedFromRegister = Modul1::Register.OpenedFromRegister;
-  long long& CalcNumberBase = Modul1::Register.CalcNumberBase;
-  // The list shows the search result karman1 (button caption "Перечень").
-  int& SearchResultShown = Modul1::Register.SearchResultShown;
+  // The last texts asked for by "Поиск", offered again by the next search.
   std::wstring LastNumberQuery;
   std::wstring LastContractQuery;
   std::wstring LastFragmentQuery;
@@ -90,7 +85,7 @@ class Form1 : public ui::Form {
   void form_unload() override;
 
  private:
-  std::wstring catalog() const { return RegisterPrefix + L"prr.kat"; }
+  std::wstring catalog() const { return register_state_.RegisterPrefix + L"prr.kat"; }
   // The register holds no calculation, no catalog and has given out no
   // number: the example pack may go into it.
   bool register_is_new() const;
@@ -116,6 +111,7 @@ class Form1 : public ui::Form {
   std::vector<std::wstring> stored_folders() const;
   // Some file of calculation n is stored, here or in the mirror.
   bool number_stored(long long n) const;
+  Modul1::RegisterState& register_state_;
   std::unique_ptr<Form5> form5_;
   int closings_ = 0;  // calculation forms closed so far
 };

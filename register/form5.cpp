@@ -12,7 +12,7 @@ namespace dorv::reg {
 using ui::MsgButtons;
 using ui::MsgIcon;
 
-Form5::Form5() : Form(L"Form5") {
+Form5::Form5(Modul1::RegisterState& register_state) : Form(L"Form5"), register_state_(register_state) {
   move({0, 0, 6135, 3150});
   set_caption(L"Характер расчета");
   Option3.set_caption(L"Расчет решетчатой системы");
@@ -37,7 +37,7 @@ void Form5::Command1_Click() {
     Modul1::graphics_link_failed();
     return;
   }
-  const int result = CreateCalculation(kind);
+  const int result = CreateCalculation(register_state_, kind);
   ChoicePending = result == -1;
   if (result == 0) unload();
 }
@@ -57,7 +57,7 @@ namespace {
 // The "TI" import: the chosen ".ko2" file and its "kms" and "dwg" twins
 // become rezult.ko2, rezult.kms and rezult.dwg. False when nothing was
 // imported (the dialog cancelled, a twin missing, a copy failing).
-bool import_network(const std::filesystem::path& folder) {
+bool import_network(const std::filesystem::path& folder, Modul1::RegisterState& register_state) {
   std::optional<std::filesystem::path> chosen;
   try {
     chosen = ui::host().open_file_dialog({L"Открытие файла", L"*.ko2|*.ko2", folder});
@@ -66,7 +66,7 @@ bool import_network(const std::filesystem::path& folder) {
   }
   sys::set_current_folder(folder);
   if (!chosen) return false;
-  Modul1::Register.ChosenImportFile = sys::name_of(*chosen);
+  register_state.ChosenImportFile = sys::name_of(*chosen);
   // The dialog names the file as this machine does: its path is used as it
   // stands, never read as a name of the program, in which a "\" inside a
   // file name would separate folders and name another file.
@@ -100,27 +100,27 @@ bool import_network(const std::filesystem::path& folder) {
 
 }  // namespace
 
-int CreateCalculation(const std::wstring& kind) {
+int CreateCalculation(Modul1::RegisterState& register_state, const std::wstring& kind) {
   Form1& register_window = form1();
   const std::filesystem::path folder = sys::current_folder();
-  Modul1::Register.CurrentCalcId = kind;
+  register_state.CurrentCalcId = kind;
   Modul1::PrepareWorkingFiles();
-  Modul1::Register.NewCalcId.clear();
-  Modul1::Register.NewCalcContract.clear();
-  Modul1::Register.NewCalcObject.clear();
-  Modul1::Register.ChosenImportFile.clear();
+  register_state.NewCalcId.clear();
+  register_state.NewCalcContract.clear();
+  register_state.NewCalcObject.clear();
+  register_state.ChosenImportFile.clear();
 
   if (kind == L"TI") {
-    if (!import_network(folder)) {
+    if (!import_network(folder, register_state)) {
       sys::set_current_folder(folder);
       return -1;
     }
-    Modul1::OpenDrawingVersion(Modul1::Register.StoredDrawingPath);
+    Modul1::OpenDrawingVersion(register_state.StoredDrawingPath);
   } else if (kind == L"TN") {
-    Modul1::OpenDrawingVersion(Modul1::Register.StoredDrawingPath);
+    Modul1::OpenDrawingVersion(register_state.StoredDrawingPath);
   }
   const bool grid = kind == L"R";
-  Modul1::Register.NewCalcId = L" " + whole_text(Modul1::Register.CalcNumberBase + 1) + (grid ? L"-R" : L"-T");
+  register_state.NewCalcId = L" " + whole_text(register_state.CalcNumberBase + 1) + (grid ? L"-R" : L"-T");
   if (!Modul1::show_calc_form(grid ? Modul1::CalcKind::Grid : Modul1::CalcKind::Arbitrary)) {
     register_window.calc_form_missing(grid ? L'R' : L'T');
     return 0;

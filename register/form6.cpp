@@ -11,7 +11,7 @@
 
 namespace dorv::reg {
 
-Form6::Form6() : Form(L"Form6") {
+Form6::Form6(Modul1::RegisterState& register_state) : Form(L"Form6"), register_state_(register_state) {
   move({0, 0, 6015, 4665});
   set_caption(L"Настройка печати");
   Label1.set_caption(L"Имя принтера:");
@@ -34,7 +34,7 @@ Form6::Form6() : Form(L"Form6") {
 }
 
 void Form6::form_load() {
-  Modul1::Register.PrintLanguage.clear();
+  register_state_.PrintLanguage.clear();
   const ui::Printers& printers = ui::host().printers();
   const auto names = printers.device_names();
   if (names.empty() || printers.current() < 0) {
@@ -92,9 +92,9 @@ void Form6::Command1_Click() {
     }
   }
   if (Option1.value()) {
-    Modul1::Register.PrintLanguage = L"1";
+    register_state_.PrintLanguage = L"1";
   } else {
-    Modul1::Register.PrintLanguage = L"2";
+    register_state_.PrintLanguage = L"2";
     if (!Text1.text().empty())
       write_lines_atomic(sys::resolve(L"nazangl.txt"), {Text1.text()});
     else
@@ -119,7 +119,7 @@ void Form6::Command2_Click() { unload(); }
 
 std::wstring ask_print_language() {
   {
-    Form6 setup;
+    Form6 setup(Modul1::Register);
     setup.show(ui::ShowMode::Modal);
   }
   return Modul1::Register.PrintLanguage;

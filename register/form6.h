@@ -5,12 +5,14 @@
 #include <string>
 
 #include "platform/form.h"
+#include "register/modul1.h"
 
 namespace dorv::reg {
 
 class Form6 : public ui::Form {
  public:
-  Form6();
+  // The dialog leaves the language chosen in the register state it is handed.
+  explicit Form6(Modul1::RegisterState& register_state);
 
   ui::Label& Label1 = add<ui::Label>(L"Label1", {240, 180, 2400, 255});
   ui::ComboBox& Combo1 = add<ui::ComboBox>(L"Combo1", {240, 450, 5415, 315});
@@ -32,10 +34,13 @@ class Form6 : public ui::Form {
 
  protected:
   void form_load() override;
+
+ private:
+  Modul1::RegisterState& register_state_;
 };
 
-// Shows the print set-up dialog modally; the language chosen ("2" English,
-// else Russian), empty when the user cancelled.
+// Shows the print set-up dialog modally on the program's register state; the
+// language chosen ("2" English, else Russian), empty when the user cancelled.
 std::wstring ask_print_language();
 
 }  // namespace dorv::reg

@@ -31,7 +31,9 @@ struct StoreOptions {
 // The one state that the register shares with the calculation forms and
 // the printing: what the register window knows of the calculation being
 // opened or made, and what a form or the printing leaves for the others.
-// The forms read it through Modul1::Register and never keep a copy.
+// The program has one, Modul1::Register: each form is handed it when it is
+// made and works on it through that reference, never on a copy; Modul1's
+// procedures and the printing read it as Modul1::Register.
 struct RegisterState {
   std::wstring ExecutorName;
   std::wstring RegisterPrefix;  // folder (ending in its separator) of a shared register, or empty
@@ -43,7 +45,7 @@ struct RegisterState {
   std::wstring SelectedObject;
   bool OpenedFromRegister = false;  // the open calculation came from the list, not "new"
   long long CalcNumberBase = 0;     // the highest number taken; a new calculation gets the next
-  int SearchResultShown = 0;        // the list shows the search result karman1
+  int SearchResultShown = 0;        // the list shows the search result karman1 (the button reads "Перечень")
   // The highest calculation number a list load has met; it never decreases.
   int HighestCalcNumber = 0;
   // The open calculation's identifier as the list shows it, or the kind code

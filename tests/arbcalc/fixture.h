@@ -18,7 +18,7 @@ class CalcTest : public RegisterTest {
   void SetUp() override {
     RegisterTest::SetUp();
     host_.set_second(std::chrono::milliseconds(2));
-    form4_ = std::make_unique<Form4>();
+    form4_ = std::make_unique<Form4>(Modul1::Register);
     Modul1::set_calc_form(Modul1::CalcKind::Arbitrary, [this] { form4_->show(); });
     start();
     for (const char* f : {"trub.inf", "klap.inf", "kltr.inf"}) fs::copy_file(fs::path(DORV_DATA_DIR) / f, at(f));
@@ -33,8 +33,8 @@ class CalcTest : public RegisterTest {
   // A new calculation of the network that `description` (netexport's
   // format) describes; the example network when empty.
   Form4& open_new(const std::string& description = "") {
-    f().OpenedFromRegister = false;
-    f().CalcNumberBase = 3;
+    Modul1::Register.OpenedFromRegister = false;
+    Modul1::Register.CalcNumberBase = 3;
     Modul1::Register.CurrentCalcId = L"TI";
     Modul1::PrepareWorkingFiles();
     Modul1::Register.NewCalcId = L" 4-T";

@@ -12,7 +12,7 @@ class Form4Test : public RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    form4_ = std::make_unique<Form4>();
+    form4_ = std::make_unique<Form4>(Modul1::Register);
     Modul1::set_calc_form(Modul1::CalcKind::Arbitrary, [this] { form4_->show(); });
     start();
     fs::copy_file(fs::path(DORV_DATA_DIR) / "trub.inf", at("trub.inf"));
@@ -27,8 +27,8 @@ class Form4Test : public RegisterTest {
   }
   // A new calculation whose export the register has copied in.
   Form4& open_new(const std::string& export_bytes) {
-    f().OpenedFromRegister = false;
-    f().CalcNumberBase = 3;
+    Modul1::Register.OpenedFromRegister = false;
+    Modul1::Register.CalcNumberBase = 3;
     Modul1::Register.CurrentCalcId = L"TI";
     Modul1::PrepareWorkingFiles();
     Modul1::Register.NewCalcId = L" 4-T";

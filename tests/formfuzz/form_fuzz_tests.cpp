@@ -323,7 +323,7 @@ class FormFuzz : public ::testing::Test {
   void start_register() {
     register_.reset();
     calc_forms_ = std::make_unique<app::CalcForms>();
-    register_ = std::make_unique<reg::Form1>();
+    register_ = std::make_unique<reg::Form1>(reg::Modul1::Register);
     register_->show();
   }
   // Opens a calculation of the register's list; the form shown, or null.

@@ -93,7 +93,7 @@ TEST_F(GridFormTest, OpensAStoredCalculationAndSavesItsInputAtTheEndOfTheCatalog
   EXPECT_EQ(from_cp1251(bytes("prr.kat")),
             L" 5-R\r\n12/3\r\nОбъект 5\r\n 115-R\r\n12/3\r\nОбъект 115\r\n 15-R\r\n12/3\r\nОбъект 15\r\n");
   EXPECT_TRUE(f().visible());
-  EXPECT_FALSE(f().OpenedFromRegister);
+  EXPECT_FALSE(Modul1::Register.OpenedFromRegister);
   EXPECT_FALSE(exists("rezult2.txt"));
   EXPECT_FALSE(exists("rezult1.txt"));
 }

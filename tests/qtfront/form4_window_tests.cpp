@@ -32,14 +32,14 @@ TEST(Form4Window, ShowsTheImportedNetworkAndItsScheme) {
   Modul1::ProgramFolder = dir;
   {
     dorv::front::QtHost host;
-    dorv::reg::Form1 register_window;
+    dorv::reg::Form1 register_window(Modul1::Register);
     register_window.show();
     // The export arrives after the register's start-up has cleared the working files.
     const std::string command = "'" + std::string(NETEXPORT_EXE) + "' -t '" + (dir / "trub.inf").string() + "' -o '" +
                                 dir.string() + "' '" + NETEXPORT_EXAMPLE + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    dorv::arb::Form4 form;
-    register_window.OpenedFromRegister = false;
+    dorv::arb::Form4 form(Modul1::Register);
+    Modul1::Register.OpenedFromRegister = false;
     Modul1::Register.NewCalcId = L" 1-T";
     form.show();
     QWidget* window = host.window_of(form);

@@ -47,7 +47,7 @@ class GridWindow : public ProgramFolderTest {
   }
 
   dorv::front::QtHost host;
-  dorv::reg::Form1 register_window;
+  dorv::reg::Form1 register_window{Modul1::Register};
   dorv::app::CalcForms calc_forms;
   QWidget* list_window = nullptr;
   dorv::grid::Form2* form = nullptr;

@@ -99,14 +99,14 @@ class FormLayout : public ProgramFolderTest {
 
 TEST_F(FormLayout, NothingOverlapsAndEveryTextFits) {
   dorv::front::QtHost host;
-  dorv::reg::Form1 register_window;
+  dorv::reg::Form1 register_window(Modul1::Register);
   dorv::app::CalcForms calc_forms;
   register_window.show();
   settle();
   expect_laid_out(host, register_window, {});
   screenshot(host.window_of(register_window), QStringLiteral("layout-register.png"));
 
-  dorv::reg::Form6 print_setup;
+  dorv::reg::Form6 print_setup(Modul1::Register);
   print_setup.show();
   settle();
   expect_laid_out(host, print_setup, {});
@@ -132,7 +132,7 @@ TEST_F(FormLayout, NothingOverlapsAndEveryTextFits) {
   const std::string command = "'" + std::string(NETEXPORT_EXE) + "' -t '" + (dir_ / "trub.inf").string() + "' -o '" +
                               dir_.string() + "' '" + NETEXPORT_EXAMPLE + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  register_window.OpenedFromRegister = false;
+  Modul1::Register.OpenedFromRegister = false;
   Modul1::Register.NewCalcId = L" 5-T";
   dorv::arb::Form4& form4 = calc_forms.form4();
   form4.show();

@@ -62,7 +62,7 @@ class RegisterWindow : public ::testing::Test {
 
 TEST_F(RegisterWindow, ShowsTheCatalogAndAnswersThroughQt) {
   dorv::front::QtHost host;
-  dorv::reg::Form1 form;
+  dorv::reg::Form1 form(Modul1::Register);
   form.show();
   QWidget* window = host.window_of(form);
   ASSERT_NE(window, nullptr);
@@ -103,7 +103,7 @@ TEST_F(RegisterWindow, ShowsTheCatalogAndAnswersThroughQt) {
   });
   QTest::mouseClick(button_with_text(window, QStringLiteral(" Исполнитель  ")), Qt::LeftButton);
   EXPECT_TRUE(prompt.startsWith(QStringLiteral("Исполнитель расчетов на данном компьютере")));
-  EXPECT_EQ(form.ExecutorName, L"Петров П.П.");
+  EXPECT_EQ(Modul1::Register.ExecutorName, L"Петров П.П.");
   std::ifstream sign(dir_ / "sign.txt", std::ios::binary);
   std::string line;
   std::getline(sign, line);
@@ -134,7 +134,7 @@ TEST_F(RegisterWindow, ShowsTheCatalogAndAnswersThroughQt) {
 
 TEST_F(RegisterWindow, KindChoiceAndPrintSetUpAreWindowsOfTheirOwn) {
   dorv::front::QtHost host;
-  dorv::reg::Form1 form;
+  dorv::reg::Form1 form(Modul1::Register);
   form.show();
   QWidget* window = host.window_of(form);
 
@@ -152,7 +152,7 @@ TEST_F(RegisterWindow, KindChoiceAndPrintSetUpAreWindowsOfTheirOwn) {
   EXPECT_TRUE(window->isEnabled());
 
   // The print set-up offers the printers, the PDF file among them; Esc cancels.
-  dorv::reg::Form6 setup;
+  dorv::reg::Form6 setup(Modul1::Register);
   QStringList printers;
   when_modal([&](QWidget* w) {
     auto* combo = w->findChild<QComboBox*>(QStringLiteral("Combo1"));

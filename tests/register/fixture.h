@@ -82,7 +82,7 @@ class RegisterTest : public ::testing::Test {
   // test says otherwise).
   Form1& start(bool with_sign = true) {
     if (with_sign && !exists("sign.txt")) put("sign.txt", L"Иванов И.И.\r\n");
-    form_ = std::make_unique<Form1>();
+    form_ = std::make_unique<Form1>(Modul1::Register);
     form_->show();
     return *form_;
   }

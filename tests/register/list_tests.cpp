@@ -41,7 +41,24 @@ TEST_F(ListTest, ANumberTooLongForAWholeNumberIsNoCalculationNumber) {
   EXPECT_EQ(calc_number(L" -9223372036854775809-T"), 0);
   EXPECT_EQ(calc_number(L"  9223372036854775807-T"), 9223372036854775807LL);
   f().Command2.click();
-  EXPECT_EQ(f().CalcNumberBase, 7);
+  EXPECT_EQ(Modul1::Register.CalcNumberBase, 7);
+}
+
+// A stored file belongs to the calculation whose number begins its name; a
+// name that begins with no digit, or with more digits than a calculation
+// number has, belongs to none.
+TEST(StoredFileNumber, TheLeadingNumberOfAtMost15Digits) {
+  const std::vector<std::pair<std::wstring, std::optional<long long>>> cases = {
+      {L"12in.prr", 12},
+      {L"007angl.txt", 7},
+      {L"999999999999999res.prr", 999'999'999'999'999},
+      {L"1000000000000000in.prr", std::nullopt},
+      {L"in.prr", std::nullopt},
+      {L" 5in.prr", std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const auto& [name, number] : cases)
+    EXPECT_EQ(stored_file_number(name), number) << std::string(name.begin(), name.end());
 }
 
 // A catalog that exists but cannot be read: a folder in its place, or a file
@@ -74,7 +91,7 @@ TEST_F(ListTest, AnUnreadableCatalogIsReportedKeptAndItsNumbersAreNotGivenAgain)
     EXPECT_TRUE(fs::is_directory(at("prr.kat")) || fs::is_symlink(fs::symlink_status(at("prr.kat"))));
     // Calculation 1 is stored: a new calculation is not numbered 1.
     f().Command2.click();
-    EXPECT_EQ(f().CalcNumberBase, 1);
+    EXPECT_EQ(Modul1::Register.CalcNumberBase, 1);
     f().form5().close_box();
     EXPECT_TRUE(host_.script_done());
   }
@@ -144,12 +161,12 @@ TEST_F(SearchTest, ByNumberContractPrefixOrObjectFragment) {
     SCOPED_TRACE(c.name);
     search(c.answers);
     EXPECT_EQ(ids(), c.ids);
-    EXPECT_EQ(f().SearchResultShown, 1);
+    EXPECT_EQ(Modul1::Register.SearchResultShown, 1);
     EXPECT_EQ(f().Command4.caption(), L"Перечень");
     EXPECT_EQ(read_catalog(L"karman1").size(), c.ids.size());
     // The button leads back to the full list.
     f().Command4.click();
-    EXPECT_EQ(f().SearchResultShown, 0);
+    EXPECT_EQ(Modul1::Register.SearchResultShown, 0);
     EXPECT_EQ(f().Command4.caption(), L"Поиск");
     EXPECT_FALSE(exists("karman1"));
     EXPECT_EQ(ids().size(), 5u);
@@ -164,7 +181,7 @@ TEST_F(SearchTest, ByNumberContractPrefixOrObjectFragment) {
   EXPECT_EQ(in[in.size() - 1].request.default_text, L"дворец");
   // Every box cancelled: the full list, still in the normal state.
   EXPECT_EQ(ids().size(), 5u);
-  EXPECT_EQ(f().SearchResultShown, 0);
+  EXPECT_EQ(Modul1::Register.SearchResultShown, 0);
   EXPECT_EQ(f().Command4.caption(), L"Поиск");
   EXPECT_FALSE(exists("karman1"));
 }
@@ -223,7 +240,7 @@ TEST_F(DeleteTest, DeletingDuringASearchRemovesTheRecordFromTheSearchResult) {
   f().Command5.click();
   EXPECT_EQ(listed(), std::vector<std::wstring>{L"    1-R|1|Объект 1"});
   EXPECT_EQ(bytes("karman1"), cp(L" 1-R\r\n1\r\nОбъект 1\r\n"));
-  EXPECT_EQ(f().SearchResultShown, 1);
+  EXPECT_EQ(Modul1::Register.SearchResultShown, 1);
   EXPECT_EQ(f().Command4.caption(), L"Перечень");
   EXPECT_FALSE(stored(11, "in.prr"));
   f().Command4.click();
@@ -274,7 +291,7 @@ TEST_F(DeleteTest, TheNumberOfADeletedHighestCalculationIsNotGivenAgain) {
   EXPECT_FALSE(stored(21, "in.prr"));
   EXPECT_EQ(Modul1::Register.HighestCalcNumber, 21);
   f().Command2.click();
-  EXPECT_EQ(f().CalcNumberBase, 21);
+  EXPECT_EQ(Modul1::Register.CalcNumberBase, 21);
 }
 
 }  // namespace

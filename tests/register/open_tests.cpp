@@ -43,10 +43,10 @@ TEST_F(OpenTest, OpeningCopiesTheStoredFilesToWorkingFilesAndTwins) {
   f().ListView1.dbl_click_item(0);
   EXPECT_EQ(grid_shown, 1);
   EXPECT_FALSE(f().visible());
-  EXPECT_TRUE(f().OpenedFromRegister);
-  EXPECT_EQ(f().SelectedCalcNumber, L"    7-R");
-  EXPECT_EQ(f().SelectedContract, L"70");
-  EXPECT_EQ(f().SelectedObject, L"Склад");
+  EXPECT_TRUE(Modul1::Register.OpenedFromRegister);
+  EXPECT_EQ(Modul1::Register.SelectedCalcNumber, L"    7-R");
+  EXPECT_EQ(Modul1::Register.SelectedContract, L"70");
+  EXPECT_EQ(Modul1::Register.SelectedObject, L"Склад");
   EXPECT_TRUE(seen.OpenedFromRegister);
   EXPECT_EQ(seen.SelectedCalcNumber, L"    7-R");
   EXPECT_EQ(seen.SelectedContract, L"70");
@@ -63,7 +63,7 @@ TEST_F(OpenTest, OpeningCopiesTheStoredFilesToWorkingFilesAndTwins) {
   // The form closes: back to the register, working files gone.
   f().calculation_closed();
   EXPECT_TRUE(f().visible());
-  EXPECT_FALSE(f().OpenedFromRegister);
+  EXPECT_FALSE(Modul1::Register.OpenedFromRegister);
   EXPECT_TRUE(working_files_cleared());
   EXPECT_EQ(bytes("perform/7in.prr"), cp(L" 7-R\r\nСклад\r\n.47\r\n"));
 }
@@ -85,7 +85,7 @@ TEST_F(OpenTest, AMissingStoredFileOrFormIsToldAndNothingIsLost) {
   EXPECT_EQ(last_message().text, L"Расчет решетчатой системы пока не может быть открыт в этой версии программы.");
   EXPECT_TRUE(f().visible());
   EXPECT_TRUE(f().enabled());
-  EXPECT_FALSE(f().OpenedFromRegister);
+  EXPECT_FALSE(Modul1::Register.OpenedFromRegister);
   EXPECT_TRUE(working_files_cleared());
   EXPECT_EQ(bytes("perform/7in.prr"), cp(L" 7-R\r\nСклад\r\n.47\r\n"));
   EXPECT_EQ(f().ListView1.items().size(), 2u);
@@ -268,7 +268,7 @@ TEST_F(OpenTest, ANewCalculationAfter41IsNumbered42) {
   EXPECT_TRUE(kind.Option3.value());  // the grid system is preselected
   EXPECT_FALSE(f().visible());
   EXPECT_FALSE(f().enabled());
-  EXPECT_FALSE(f().OpenedFromRegister);
+  EXPECT_FALSE(Modul1::Register.OpenedFromRegister);
   kind.Command1.click();
   EXPECT_EQ(grid_shown, 1);
   EXPECT_FALSE(kind.loaded());
@@ -296,7 +296,7 @@ TEST_F(OpenTest, TheSharedCounterAdvancesOnEveryPressAlsoAfterCancel) {
     start();
     EXPECT_EQ(f().ListView1.items().size(), 1u);
     f().Command2.click();
-    EXPECT_EQ(f().CalcNumberBase, 100);
+    EXPECT_EQ(Modul1::Register.CalcNumberBase, 100);
     EXPECT_EQ(try_read_bytes(shared / "ined").value_or(""), " 101\r\n");
     EXPECT_FALSE(exists("ined"));
     f().form5().Command2.click();  // Cancel
@@ -304,7 +304,7 @@ TEST_F(OpenTest, TheSharedCounterAdvancesOnEveryPressAlsoAfterCancel) {
     EXPECT_TRUE(f().enabled());
     EXPECT_TRUE(working_files_cleared());
     f().Command2.click();
-    EXPECT_EQ(f().CalcNumberBase, 101);
+    EXPECT_EQ(Modul1::Register.CalcNumberBase, 101);
     EXPECT_EQ(try_read_bytes(shared / "ined").value_or(""), " 102\r\n");
     f().form5().close_box();
     EXPECT_TRUE(f().visible());
@@ -332,7 +332,7 @@ TEST_F(OpenTest, TheSharedCounterAdvancesOnEveryPressAlsoAfterCancel) {
   fs::remove(shared / "ined");
   put("ined", L" 900\r\n");
   f().Command2.click();
-  EXPECT_EQ(f().CalcNumberBase, 5);
+  EXPECT_EQ(Modul1::Register.CalcNumberBase, 5);
   EXPECT_EQ(try_read_bytes(shared / "ined").value_or(""), " 6\r\n");
   EXPECT_FALSE(exists("ined"));
   fs::remove_all(shm, ec);

@@ -9,7 +9,7 @@ class PrintSetupTest : public RegisterTest {
  protected:
   // Shows the dialog modally; the procedure acts on it as the user would.
   Form6& show(std::function<void(Form6&)> procedure) {
-    dialog_ = std::make_unique<Form6>();
+    dialog_ = std::make_unique<Form6>(Modul1::Register);
     host_.on_modal([procedure](ui::Form& form) { procedure(static_cast<Form6&>(form)); });
     dialog_->show(ui::ShowMode::Modal);
     return *dialog_;
@@ -131,7 +131,7 @@ TEST_F(PrintSetupTest, WithoutAPrinterNothingIsPrinted) {
   printers().set_names({}, -1);
   Modul1::Register.PrintLanguage = L"1";
   host_.answer_message(MsgResult::OK);
-  dialog_ = std::make_unique<Form6>();
+  dialog_ = std::make_unique<Form6>(Modul1::Register);
   dialog_->show(ui::ShowMode::Modal);
   EXPECT_FALSE(dialog_->loaded());
   EXPECT_EQ(Modul1::Register.PrintLanguage, L"");

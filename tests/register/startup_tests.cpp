@@ -26,7 +26,7 @@ TEST_F(StartupTest, FirstStartUnpacksMirrorsAndCataloguesTheExamplePack) {
   copy_pack();
   Form1& r = start();
   EXPECT_EQ(r.caption(), L"ВИРН-Дорв 5.4.0 - Перечень выполненных расчетов");
-  EXPECT_EQ(r.ExecutorName, L"Иванов И.И.");
+  EXPECT_EQ(Modul1::Register.ExecutorName, L"Иванов И.И.");
   for (const char* name : kExamples) {
     const std::string source = file_of(fs::path(DORV_EXAMPLES_DIR) / name);
     EXPECT_EQ(bytes(std::string("perform/") + name), source) << name;
@@ -180,14 +180,14 @@ TEST_F(StartupTest, TheExecutorIsAskedOnceAndChangedByItsButton) {
     EXPECT_EQ(host_.inputs().back().request.title, L"Исполнитель");
     EXPECT_EQ(host_.inputs().back().request.prompt,
               L"Укажите инициалы и фамилию исполнителя расчетов на Вашем компьютере");
-    EXPECT_EQ(f().ExecutorName, c.answer.value_or(L""));
+    EXPECT_EQ(Modul1::Register.ExecutorName, c.answer.value_or(L""));
     EXPECT_EQ(bytes("sign.txt"), c.sign);
   }
 
   // An empty sign.txt is not asked about.
   put("sign.txt", L"");
   start(false);
-  EXPECT_EQ(f().ExecutorName, L"");
+  EXPECT_EQ(Modul1::Register.ExecutorName, L"");
   EXPECT_TRUE(host_.script_done());
 
   // The executor button: Cancel empties the name but keeps sign.txt.
@@ -198,11 +198,11 @@ TEST_F(StartupTest, TheExecutorIsAskedOnceAndChangedByItsButton) {
   EXPECT_EQ(box.prompt, L"Исполнитель расчетов на данном компьютере \r\nИванов И.И..\r\nПри необходимости изменить "
                         L"исполнителя расчетов укажите его инициалы и фамилию и нажмите кнопку OK");
   EXPECT_EQ(box.default_text, L"Иванов И.И.");
-  EXPECT_EQ(f().ExecutorName, L"");
+  EXPECT_EQ(Modul1::Register.ExecutorName, L"");
   EXPECT_EQ(bytes("sign.txt"), cp(L" Иванов И.И. \r\n"));
   host_.answer_input(L"Сидоров С.С.");
   f().Command6.click();
-  EXPECT_EQ(f().ExecutorName, L"Сидоров С.С.");
+  EXPECT_EQ(Modul1::Register.ExecutorName, L"Сидоров С.С.");
   EXPECT_EQ(bytes("sign.txt"), cp(L"Сидоров С.С.\r\n"));
 }
 
@@ -244,7 +244,7 @@ TEST_F(StartupTest, AnExecutorThatCannotBeSavedIsOneRussianMessageAndTheOldNameS
     for (const auto& e : fs::directory_iterator(root_ / "prog")) {
       EXPECT_EQ(e.path().filename().string().find("sign.txt."), std::string::npos) << e.path();
     }
-    EXPECT_EQ(f().ExecutorName, L"Сидоров С.С.");  // used for this run
+    EXPECT_EQ(Modul1::Register.ExecutorName, L"Сидоров С.С.");  // used for this run
     form_.reset();
   }
 }

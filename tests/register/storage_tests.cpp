@@ -56,7 +56,7 @@ TEST_F(StorageTest, StoringFollowsTheWorkingFilesAndDropsARemovedEnglishName) {
 TEST_F(StorageTest, SavingARecordReplacesOnlyItsOwnRecord) {
   put("prr.kat", L" 115-R\r\n1\r\nА\r\n15-R\r\n2\r\nБ\r\n 5-R\r\n3\r\nВ\r\n 15-R\r\n4\r\nГ\r\n");
   f().ReloadRegister();
-  f().OpenedFromRegister = true;
+  Modul1::Register.OpenedFromRegister = true;
   f().save_catalog_record({L" 15-R", L"22", L"Новое"});
   EXPECT_EQ(bytes("prr.kat"), cp(L" 115-R\r\n1\r\nА\r\n 5-R\r\n3\r\nВ\r\n 15-R\r\n22\r\nНовое\r\n"));
   EXPECT_FALSE(exists("karman1"));
@@ -69,13 +69,13 @@ TEST_F(StorageTest, SavingARecordReplacesOnlyItsOwnRecord) {
   f().Command4.click();
   f().save_catalog_record({L" 15-R", L"23", L"Новое здание"});
   EXPECT_EQ(bytes("karman1"), cp(L" 15-R\r\n23\r\nНовое здание\r\n"));
-  EXPECT_EQ(f().SearchResultShown, 1);
+  EXPECT_EQ(Modul1::Register.SearchResultShown, 1);
 
   // A new calculation leaves the search result first.
-  f().OpenedFromRegister = false;
+  Modul1::Register.OpenedFromRegister = false;
   f().save_catalog_record({L" 16-R", L"", L"Дом"});
   EXPECT_FALSE(exists("karman1"));
-  EXPECT_EQ(f().SearchResultShown, 0);
+  EXPECT_EQ(Modul1::Register.SearchResultShown, 0);
   EXPECT_EQ(f().Command4.caption(), L"Поиск");
   EXPECT_EQ(read_catalog(L"prr.kat").back().id, L" 16-R");
   // A missing catalog is created with the record.
@@ -89,7 +89,7 @@ TEST_F(StorageTest, AStoreThatCannotWriteEveryFileChangesNoStoredFileNorTheCatal
   put("perform/7.kms", L"old scheme");
   put("prr.kat", L" 7-R\r\n70\r\nСклад\r\n");
   f().ReloadRegister();
-  f().OpenedFromRegister = true;
+  Modul1::Register.OpenedFromRegister = true;
   Modul1::set_storage_paths(7);
   put("rezult1.txt", L"new input\r\n");
   put("rezres.txt", L"new report\r\n");
@@ -117,7 +117,7 @@ TEST_F(StorageTest, AHeldRegisterIsWaitedForThenTheUserMayRetryOrGiveUp) {
   put("rezult1.txt", L"input\r\n");
   put("rezres.txt", L"report\r\n");
   Modul1::set_storage_paths(3);
-  f().OpenedFromRegister = false;
+  Modul1::Register.OpenedFromRegister = false;
   // Given up: nothing is stored, the other workstation's lock stays.
   host_.answer_message(MsgResult::Cancel);
   host_.answer_message(MsgResult::OK);

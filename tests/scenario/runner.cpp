@@ -116,7 +116,7 @@ class Runner : public ui::HeadlessHost, public ui::FormObserver {
     reg::Modul1::reset();
     reg::Modul1::ProgramFolder = folder_;
     try {
-      reg::Form1 register_window;
+      reg::Form1 register_window(reg::Modul1::Register);
       app::CalcForms calc_forms;
       register_ = &register_window;
       try {

@@ -1,0 +1,55 @@
+// The register window's mirror of the stored calculations: at start-up the
+// all-users copy of the perform folder is made from it, or it from the copy.
+#include "register/form1.h"
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "register/fileops.h"
+#include "register/modul1.h"
+#include "register/registerlock.h"
+
+namespace dorv::reg {
+namespace fs = std::filesystem;
+using ui::MsgButtons;
+using ui::MsgIcon;
+
+void Form1::mirror_storage() {
+  const std::wstring folder = register_state_.StorageFolder;
+  if (folder.empty()) return;
+  // Every file of one folder is copied into the other under its own name; a
+  // name that is no single file name (a shared folder may hold "..\prom3.bat")
+  // is not copied, and the user is told.
+  const auto copy_files = [](const std::wstring& from, const std::wstring& to) {
+    const sys::Listing files = sys::list_files(from + L"\\*.*");
+    for (const auto& name : files.names) copy_quietly(from + L"\\" + name, to + L"\\" + name);
+    if (files.refused.empty()) return;
+    std::wstring text = L"Файлы с недопустимыми именами не скопированы из папки " + from + L" в папку " + to + L":";
+    for (const auto& name : files.refused) text += L"\r\n" + name;
+    ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  };
+  try {
+    if (sys::folder_exists(L"Perform") && !sys::folder_exists(folder)) {
+      // The mirror is made and filled under its lock: another program folder
+      // of this computer may make it or store into it at the same moment.
+      fs::create_directories(sys::resolve(folder).parent_path());
+      const auto lock = StorageLock::mirror_lock(folder);
+      if (!sys::folder_exists(folder)) {
+        fs::create_directories(sys::resolve(folder));
+        sys::delete_if_exists(L"prr.kat");
+        copy_files(L"perform", folder);
+      }
+    } else if (!sys::folder_exists(L"perform") && sys::folder_exists(folder)) {
+      const auto lock = StorageLock::mirror_lock(folder);
+      sys::delete_if_exists(L"prr.kat");
+      sys::make_folder(L"Perform");
+      copy_files(folder, L"perform");
+    }
+  } catch (const std::exception&) {
+    // Without a usable mirror folder the run goes on with the mirror off.
+    if (!sys::folder_exists(folder)) register_state_.StorageFolder.clear();
+  }
+}
+
+}  // namespace dorv::reg

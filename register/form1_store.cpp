@@ -1,0 +1,74 @@
+// A calculation form keeps its calculation: the stored files replaced as one,
+// then the record in the catalog and in the search result.
+#include "register/form1.h"
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "register/modul1.h"
+#include "register/registerlock.h"
+#include "text/codepage.h"
+#include "text/strings.h"
+
+namespace dorv::reg {
+using ui::MsgButtons;
+using ui::MsgIcon;
+
+void Form1::save_catalog_record(const CatalogRecord& record) {
+  if (!register_state_.OpenedFromRegister && sys::file_exists(L"karman1")) leave_search_result();
+  {
+    RegisterLock lock(register_state_.RegisterPrefix);
+    replace_record(catalog(), record);
+  }
+  if (sys::file_exists(L"karman1")) replace_record(L"karman1", record);
+}
+
+bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOptions& options) {
+  const std::wstring id = trim(record.id);
+  // The files keep windows-1251: what it lacks would be stored as "?".
+  std::wstring lost;
+  for (const auto& [field, text] : {std::pair{L"Договор №", &record.contract}, std::pair{L"Объект", &record.object}})
+    if (const std::wstring missing = characters_not_in(*text, CodePage::Cp1251); !missing.empty())
+      lost += std::wstring(lost.empty() ? L"" : L"\r\n") + L"поле «" + field + L"»: " + missing;
+  if (!lost.empty())
+    ui::msg_box(L"Эти знаки не могут быть сохранены в файлах расчета " + id + L" и сохраняются как «?»:\r\n" + lost,
+                MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  try {
+    StorageLock lock(register_state_.RegisterPrefix, register_state_.StorageFolder);
+    bool files_stored = false;
+    const Modul1::CatalogEntry entry{record, [&] {
+                                       files_stored = true;
+                                       save_catalog_record(record);
+                                     }};
+    try {
+      Modul1::store_working_files(options, &entry);
+    } catch (const Modul1::StoreUnfinished& e) {
+      ui::msg_box(L"Расчет " + id + L" сохранен не полностью. " + e.message() +
+                      L" Сохранение будет завершено при следующем сохранении расчета или запуске программы.",
+                  MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
+      return false;
+    } catch (const Modul1::SaveBlocked& e) {
+      ui::msg_box(L"Расчет " + id + L" не сохранен. " + e.text(), MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
+      return false;
+    } catch (const FileError& e) {
+      if (files_stored)
+        ui::msg_box(
+            L"Файлы расчета " + id + L" сохранены, но его запись в перечне расчетов не изменена. " + e.message(),
+            MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
+      else
+        ui::msg_box(L"Не удалось сохранить расчет " + id + L". " + e.message() +
+                        L" Сохраненные ранее файлы расчета и перечень расчетов не изменены.",
+                    MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
+      return false;
+    }
+    return true;
+  } catch (const RegisterBusy&) {
+    ui::msg_box(L"Расчет " + id + L" не сохранен: перечень расчетов занят другим рабочим местом.", MsgButtons::OK,
+                MsgIcon::Critical, L"Сообщение");
+  } catch (const FileError& e) {
+    ui::msg_box(L"Не удалось сохранить расчет " + id + L". " + e.message(), MsgButtons::OK, MsgIcon::Critical,
+                L"Сообщение");
+  }
+  return false;
+}
+
+}  // namespace dorv::reg
