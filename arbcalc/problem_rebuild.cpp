@@ -4,7 +4,7 @@
 // conductance (the solver takes at most three links at a junction), and the
 // rows are written back.
 #include "arbcalc/arbrun.h"
-#include "arbmodel/form4_files.h"
+#include "arbcalc/network_files.h"
 #include "platform/files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"

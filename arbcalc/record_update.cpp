@@ -4,7 +4,7 @@
 // after "#####4". The file is replaced whole, so that it is at every moment
 // either the old record or the new one.
 #include "arbcalc/arbrun.h"
-#include "arbmodel/form4_files.h"
+#include "arbcalc/network_files.h"
 #include "arbmodel/head_lines.h"
 #include "arbmodel/network_file.h"
 #include "platform/files.h"

@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "arbcalc/arbrun.h"
+#include "platform/files.h"
 #include "platform/host.h"
-#include "register/modul1.h"
+#include "tables/pipe_lookup.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
@@ -79,7 +80,7 @@ std::optional<Conductance> Flows::conductance(const Cell& length, const Cell& di
       kt = s_.imported.MainPipeTable.rows[static_cast<std::size_t>(out.row - 1)].kt;
     } else {
       out.row = -1;
-      kt = reg::Modul1::LookupKltr(dn, 1);
+      kt = tables::lookup_pipe_kt(sys::resolve(tables::kPipeLookupFile), num_text_trim(dn));
     }
   }
   if (!(l > 0) || !(kt > 0)) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "arbcalc/arbrun.h"
-#include "arbmodel/form4_files.h"
+#include "arbcalc/network_files.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "text/linefile.h"

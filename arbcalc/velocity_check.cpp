@@ -1,8 +1,9 @@
 // The mean water velocity of one pipe section from its flow and the pipe's
 // inner diameter, with the user's choice to go on above 10 m/s.
 #include "arbcalc/arbrun.h"
+#include "platform/files.h"
 #include "platform/host.h"
-#include "register/modul1.h"
+#include "tables/pipe_lookup.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
@@ -16,7 +17,7 @@ StageEnd VelocityCheck(ArbRun& run, std::size_t k, double flow) {
   const PipeTable& table = second ? s.imported.SecondPipeTable : s.imported.MainPipeTable;
   double d = 0;
   if (!second && table_row <= 0) {
-    d = reg::Modul1::LookupKltr(row[3].str(), 2);
+    d = tables::lookup_pipe_inner_diameter(sys::resolve(tables::kPipeLookupFile), row[3].str());
   } else if (table_row >= 1 && table_row <= static_cast<double>(table.rows.size())) {
     const PipeRow& p = table.rows[static_cast<std::size_t>(table_row) - 1];
     d = p.outer - 2 * p.wall;

@@ -2,7 +2,7 @@
 // calculation from the register or a new one, and its buttons.
 #include "arbform/form4.h"
 
-#include "arbmodel/form4_files.h"
+#include "arbcalc/network_files.h"
 #include "arbmodel/head_lines.h"
 #include "arbmodel/network_file.h"
 #include "platform/files.h"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "arbcalc/network_files.h"
 #include "arbform/scheme.h"
 #include "platform/files.h"
 #include "platform/host.h"

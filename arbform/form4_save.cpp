@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "arbmodel/form4_files.h"
+#include "arbcalc/network_files.h"
 #include "arbmodel/head_lines.h"
 #include "arbmodel/network_file.h"
 #include "platform/host.h"

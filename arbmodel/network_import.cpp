@@ -4,13 +4,10 @@
 #include <cmath>
 
 #include "arbmodel/field_values.h"
-#include "arbmodel/form4_files.h"
 #include "arbmodel/form_texts.h"
 #include "arbmodel/head_lines.h"
 #include "arbmodel/pipe_tables.h"
 #include "arbmodel/problem_file.h"
-#include "platform/files.h"
-#include "register/fileops.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
@@ -141,70 +138,62 @@ void move_results(NetworkFormTexts& f) {
   f.SchemeShown = false;
 }
 
-std::wstring cannot_write_problem(const std::wstring& name) {
-  return L"Не удается записать файл задачи расчета " + name + L". Исходные данные расчета не загружены.";
-}
-
 }  // namespace
 
-NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstring& stored_input_path) {
-  ImportedValues& v = s.imported;
+NetworkImport refused_import(std::wstring text) {
   NetworkImport r;
+  r.left_as_it_was = true;
+  r.messages.push_back({std::move(text), true});
+  return r;
+}
+
+NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, const ImportSource& source,
+                                        const std::wstring& stored_input_path) {
+  ImportedValues& v = s.imported;
+  NetworkImportLines out;
+  NetworkImport& r = out.shown;
   auto tell = [&](std::wstring text, bool file_fault) {
     r.messages.push_back({std::move(text), file_fault});
-    return r;
-  };
-  // Refused before anything was changed: the form keeps its network.
-  auto refuse = [&](std::wstring text) {
-    r.left_as_it_was = true;
-    return tell(std::move(text), true);
+    return out;
   };
 
   // An export is checked whole before anything changes, so that a damaged
   // one leaves the form's network and its files as they were.
   std::optional<ConvertedExport> exported;
   std::vector<std::wstring> lines;
-  if (sys::file_exists(L"rezult.ko2")) {
-    const auto read = read_file_lines(L"rezult.ko2");
-    ConvertedExport c = convert_export(read.value_or(std::vector<std::wstring>{}));
-    const std::wstring fault = read ? check_network_data(c.body, c.header_lines) : L"файл не читается";
+  if (source.from_export) {
+    ConvertedExport c = convert_export(source.lines.value_or(std::vector<std::wstring>{}));
+    const std::wstring fault = source.lines ? check_network_data(c.body, c.header_lines) : L"файл не читается";
     if (!fault.empty())
-      return refuse(L"Данные, подготовленные графическим приложением (rezult.ko2), не могут быть загружены: " + fault +
-                    L". Исходные данные расчета не изменены.");
+      return {refused_import(L"Данные, подготовленные графическим приложением (rezult.ko2), не могут быть загружены: " +
+                             fault + L". Исходные данные расчета не изменены."),
+              {}};
     lines = std::move(c.body);
     exported = std::move(c);
   } else {
-    auto read = read_file_lines(v.NetworkFileName);
-    if (!read || read->empty()) {
+    if (!source.lines || source.lines->empty()) {
       move_results(f);
-      return r;
+      return out;
     }
-    if (const std::wstring fault = check_network_data(*read); !fault.empty()) {
+    if (const std::wstring fault = check_network_data(*source.lines); !fault.empty()) {
       move_results(f);
       // Named as the user knows it: the stored file of a calculation from the register.
       const std::wstring file = !stored_input_path.empty() && !v.ExportImported ? stored_input_path : v.NetworkFileName;
       return tell(L"Файл исходных данных расчета " + file + L" поврежден: " + fault + L".", true);
     }
-    lines = std::move(*read);
+    lines = *source.lines;
   }
 
-  // The problem file before the network data file: when it cannot be
-  // written, the network data file and the export stay as they were.
   const ProblemLines problem = network_section(lines);
   std::vector<std::wstring> problem_file = problem.lines;
   if (!problem.refused_node && !problem.has_junction) {
-    if (!write_file_lines(L"spr1.in", problem.lines)) return refuse(cannot_write_problem(L"spr1.in"));
+    out.writes.problem_without_feed = problem.lines;
     problem_file = add_feed_node(problem.lines, problem.last_node);
   }
-  if (!write_file_lines(L"spr.in", problem_file)) return refuse(cannot_write_problem(L"spr.in"));
+  out.writes.problem = problem_file;
 
   if (exported) {
-    if (!write_file_lines(v.NetworkFileName, lines)) {
-      // spr.in is the new network's by now: the next run imports again.
-      v.NetworkLoaded = 0;
-      return refuse(L"Не удается записать файл " + v.NetworkFileName + L". Исходные данные расчета не изменены.");
-    }
-    reg::delete_quietly(L"rezult.ko2");
+    out.writes.network = lines;
     v.ExportImported = true;
     if (exported->data_version) v.DataVersion = *exported->data_version;
     r.export_converted = true;
@@ -227,7 +216,7 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
 
   if (problem.refused_node) {
     for (auto& m : node_check_messages(v.NodeNumberMap, *problem.refused_node)) tell(std::move(m), false);
-    return r;
+    return out;
   }
   v.ImportedProblem = problem_file;
   std::size_t lists = 0;
@@ -256,7 +245,7 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
   v.ImportedOutletData = v.OutletDataInFile;
   s.printout.ResultsValid = 0;
   v.NetworkLoaded = 1;
-  return r;
+  return out;
 }
 
 }  // namespace dorv::arb

@@ -1,9 +1,11 @@
-// The import of the network data: the export of the graphics application
-// (rezult.ko2) converted into the network data file, its head lines into
-// the form's fields, its tables, the problem file spr.in and the main pipe
-// table. It works on the form's texts and values; what the form shows of it
-// besides its fields (which rows, the section table, the scheme) and what it
-// tells the user come back as values, for the form to show in that order.
+// The import of the network data on lines: the export of the graphics
+// application (rezult.ko2) converted into the lines of the network data
+// file, its head lines into the form's fields, its tables, the lines of the
+// problem file spr.in and the main pipe table. It works on the form's texts
+// and values and on the lines its caller read; the lines to write come back
+// for the caller to write, and what the form shows of the import besides its
+// fields (which rows, the section table, the scheme) and what it tells the
+// user come back as values, for the form to show in that order.
 #pragma once
 #include <array>
 #include <optional>
@@ -50,9 +52,39 @@ struct NetworkImport {
   std::vector<ImportMessage> messages;
 };
 
-// Imports the network data into the form's values `s` and the fields of
-// `f`. A damaged file of a calculation opened from the register is named by
-// `stored_input_path` (empty otherwise).
-NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstring& stored_input_path);
+// A refusal before anything changed, with its message about a file.
+NetworkImport refused_import(std::wstring text);
+
+// The working file an import starts from: the export when there is one,
+// else the network data file. Its lines; nothing when it cannot be read
+// (the network data file also when it is missing).
+struct ImportSource {
+  bool from_export = false;
+  std::optional<std::vector<std::wstring>> lines;
+};
+
+// The working files an import writes, in this order, each nothing when it
+// is not written: the problem without its feed node (spr1.in) for a network
+// without a junction, the problem (spr.in), then the network data file when
+// an export was converted. The problem file goes first, so that when it
+// cannot be written the network data file and the export stay as they were.
+struct ImportWrites {
+  std::optional<std::vector<std::wstring>> problem_without_feed;
+  std::optional<std::vector<std::wstring>> problem;
+  std::optional<std::vector<std::wstring>> network;
+};
+
+struct NetworkImportLines {
+  NetworkImport shown;
+  ImportWrites writes;
+};
+
+// Imports the network data from `source` into the form's values `s` and the
+// fields of `f`. A damaged file of a calculation opened from the register is
+// named by `stored_input_path` (empty otherwise). The values it changed
+// stand for the import only when every file of `writes` is written; a
+// refusal (shown.left_as_it_was) changes nothing and writes nothing.
+NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, const ImportSource& source,
+                                        const std::wstring& stored_input_path);
 
 }  // namespace dorv::arb

@@ -9,7 +9,6 @@
 #include "register/registerlock.h"
 #include "text/codepage.h"
 #include "text/linefile.h"
-#include "text/numtext.h"
 #include "text/strings.h"
 
 namespace dorv::reg::Modul1 {
@@ -386,26 +385,6 @@ bool open_results_view(EmptyReport empty) {
   OpenWithAssociatedApp(L"flrez.txt");
   return true;
 }
-
-double LookupKltr(const Item& key, int selector) {
-  auto bytes = try_read_bytes(sys::resolve(L"kltr.inf"));
-  if (!bytes) return 0;
-  ItemReader reader(from_cp1251(*bytes));
-  Item record[4];
-  bool any = false;
-  while (!reader.eof()) {
-    for (auto& item : record) item = reader.next().value_or(Item{});
-    any = true;
-    if (same_value(record[0], key)) break;
-  }
-  if (!any) return 0;
-  if (selector == 1) return record[3].number();
-  return record[1].number() - 2 * record[2].number();
-}
-
-double LookupKltr(double key, int selector) { return LookupKltr(Item{num_text_trim(key), false}, selector); }
-
-double LookupKltr(const std::wstring& key, int selector) { return LookupKltr(Item{key, false}, selector); }
 
 void set_calc_form(CalcKind kind, CalcFormOpener opener) { openers()[kind] = std::move(opener); }
 

@@ -193,15 +193,6 @@ bool OpenWithAssociatedApp(const std::wstring& name);
 enum class EmptyReport { Open, Skip };
 bool open_results_view(EmptyReport empty);
 
-// ---- pipe look-up table kltr.inf ----
-// selector 1: the specific characteristic; any other: outer diameter less
-// twice the wall. A key that no record holds takes the last record; a
-// missing or empty table gives 0, a record cut short counts its missing
-// items as 0.
-double LookupKltr(const Item& key, int selector);
-double LookupKltr(double key, int selector);
-double LookupKltr(const std::wstring& key, int selector);
-
 // ---- the calculation forms ----
 // The grid form and the arbitrary-configuration form are shown through these
 // hooks, which the desktop program fills. Each shows its form modeless; the

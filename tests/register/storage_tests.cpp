@@ -1,9 +1,8 @@
-// Storing a calculation's working files and record, and the pipe look-up.
+// Storing a calculation's working files and record.
 #include "fixture.h"
 #include <thread>
 
 #include "register/registerlock.h"
-#include "tests/support/comma_locale.h"
 #include "tests/support/failing_writes.h"
 
 namespace regtest {
@@ -166,38 +165,6 @@ TEST_F(StorageTest, TheLockFileIsRemovedOnlyWhileItIsStillItsHoldersOwn) {
     put_bytes("prr.lck", other);
   }
   EXPECT_EQ(bytes("prr.lck"), other);
-}
-
-TEST_F(StorageTest, LookupKltrFindsTheFirstEqualKeyOrTakesTheLastRecord) {
-  put("kltr.inf", L"57,57,3.5,110\r\n57,60,5,1\r\n\"Т1\",76,2.8,572\r\n325,325,4.0,185600\r\n");
-  struct Case {
-    Item key;
-    int selector;
-    double result;
-  };
-  const Case cases[] = {
-      {{L"57"}, 1, 110},      {{L"57"}, 2, 50},        {{L"Т1"}, 1, 572},       {{L"Т1"}, 2, 70.4},
-      {{L"57.0"}, 2, 50},     {{L"999"}, 1, 185600},   {{L"999"}, 2, 317},      {{L"т1"}, 1, 185600},
-  };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Modul1::LookupKltr(c.key, c.selector), c.result) << to_utf8(c.key.text);
-  EXPECT_DOUBLE_EQ(Modul1::LookupKltr(57.0, 2), 50);
-  EXPECT_DOUBLE_EQ(Modul1::LookupKltr(std::wstring(L"Т1"), 7), 70.4);
-  {
-    // The user's comma-decimal locale must not cut the wall 3.5 to 3.
-    dorv::testing::CommaLocale locale;
-    if (locale.active()) {
-      EXPECT_DOUBLE_EQ(Modul1::LookupKltr(57.0, 2), 50);
-    }
-  }
-
-  // The table missing, empty, or ending inside a record.
-  fs::remove(at("kltr.inf"));
-  EXPECT_EQ(Modul1::LookupKltr(57.0, 1), 0);
-  put("kltr.inf", L"");
-  EXPECT_EQ(Modul1::LookupKltr(57.0, 1), 0);
-  put("kltr.inf", L"57,57,3.5,110\r\n10,12\r\n");
-  EXPECT_EQ(Modul1::LookupKltr(10.0, 2), 12);
-  EXPECT_EQ(Modul1::LookupKltr(10.0, 1), 0);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "arbcalc/network_files.h"
+
+#include "arbmodel/form_texts.h"
+
+namespace dorv::arb {
+
+namespace {
+
+std::wstring cannot_write_problem(const std::wstring& name) {
+  return L"Не удается записать файл задачи расчета " + name + L". Исходные данные расчета не загружены.";
+}
+
+}  // namespace
+
+NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstring& stored_input_path) {
+  const ImportSource source = sys::file_exists(L"rezult.ko2")
+                                  ? ImportSource{true, read_file_lines(L"rezult.ko2")}
+                                  : ImportSource{false, read_file_lines(s.imported.NetworkFileName)};
+  // The import works on copies, kept once its files are written.
+  Form4State state = s;
+  NetworkFormTexts texts = f;
+  NetworkImportLines r = import_network_lines(state, texts, source, stored_input_path);
+  if (r.shown.left_as_it_was) return r.shown;
+
+  const ImportWrites& w = r.writes;
+  if (w.problem_without_feed && !write_file_lines(L"spr1.in", *w.problem_without_feed))
+    return refused_import(cannot_write_problem(L"spr1.in"));
+  if (w.problem && !write_file_lines(L"spr.in", *w.problem)) return refused_import(cannot_write_problem(L"spr.in"));
+  if (w.network) {
+    if (!write_file_lines(s.imported.NetworkFileName, *w.network)) {
+      // spr.in is the new network's by now: the next run imports again.
+      s.imported.NetworkLoaded = 0;
+      return refused_import(L"Не удается записать файл " + s.imported.NetworkFileName +
+                            L". Исходные данные расчета не изменены.");
+    }
+    try {
+      sys::delete_if_exists(L"rezult.ko2");
+    } catch (const FileError&) {
+      // The network data file holds the export already: one left behind is
+      // imported again next time.
+    }
+  }
+  s = std::move(state);
+  f = std::move(texts);
+  return std::move(r.shown);
+}
+
+}  // namespace dorv::arb
