@@ -30,11 +30,44 @@ namespace {
 
 fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
+// The names of the files a save makes for itself all begin with
+// kSaveFilePrefix. A temporary file: the prefix, the target's name, ".tmp"
+// and a number of up to six digits (".dorv-1in.prr.tmp123456"). A journal:
+// the prefix, "save-", 16 hexadecimal digits and ".jrn"
+// (".dorv-save-0123456789abcdef.jrn"). The two endings keep them apart.
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr std::string_view kJournalStart = "save-";
+constexpr std::string_view kJournalEnd = ".jrn";
+
+std::string temporary_name_of(const fs::path& target, unsigned number) {
+  return std::string(kSaveFilePrefix) + target.filename().string() + std::string(kTemporaryMark) +
+         std::to_string(number % 1000000);
+}
+
+bool temporary_name(std::string_view name) {
+  if (!name.starts_with(kSaveFilePrefix)) return false;
+  name.remove_prefix(kSaveFilePrefix.size());
+  const std::size_t at = name.rfind(kTemporaryMark);
+  if (at == std::string_view::npos || at == 0 || at + kTemporaryMark.size() == name.size()) return false;
+  return name.substr(at + kTemporaryMark.size()).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string new_journal_name() {
+  return std::string(kSaveFilePrefix) + std::string(kJournalStart) + random_hex(16) + std::string(kJournalEnd);
+}
+
+bool journal_name(std::string_view name) {
+  if (!name.starts_with(kSaveFilePrefix)) return false;
+  name.remove_prefix(kSaveFilePrefix.size());
+  return name.size() > kJournalStart.size() + kJournalEnd.size() && name.starts_with(kJournalStart) &&
+         name.ends_with(kJournalEnd);
+}
+
 // Creates a new temporary file beside the target; its descriptor, or -1 with errno set.
 int create_temporary(const fs::path& target, fs::path& temporary) {
   static std::mt19937 gen(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder_of(target) / ("." + target.filename().string() + ".tmp" + std::to_string(gen() % 1000000));
+    temporary = folder_of(target) / temporary_name_of(target, gen());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -150,10 +183,6 @@ void copy_file_atomic(const fs::path& from, const fs::path& to) { write_bytes_at
 
 namespace {
 
-// A journal: ".dorv-save-" and 16 hexadecimal digits, then ".jrn". Hidden
-// like the temporary files, and matched by no pattern of a stored file.
-constexpr std::string_view kJournalStart = ".dorv-save-";
-constexpr std::string_view kJournalEnd = ".jrn";
 constexpr std::string_view kJournalHead = "VIRN-Dorv save journal\n";
 // A journal names a few files and a catalog record: far below this.
 constexpr std::size_t kLargestJournalBytes = std::size_t{1} << 20;
@@ -161,21 +190,6 @@ constexpr std::size_t kLargestJournalBytes = std::size_t{1} << 20;
 void step_done() {
   if (SaveSet::after_step) SaveSet::after_step();
 }
-
-// The name create_temporary gives: ".1in.prr.tmp123456".
-bool temporary_name(std::string_view name) {
-  const std::size_t at = name.rfind(".tmp");
-  if (name.size() < 2 || name[0] != '.' || at == std::string_view::npos || at < 2 || at + 4 == name.size())
-    return false;
-  return name.substr(at + 4).find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-bool journal_name(std::string_view name) {
-  return name.size() > kJournalStart.size() + kJournalEnd.size() && name.starts_with(kJournalStart) &&
-         name.ends_with(kJournalEnd);
-}
-
-std::string new_journal_name() { return std::string(kJournalStart) + random_hex(16) + std::string(kJournalEnd); }
 
 // A name of a file in the journal's own folder: a journal read from a shared
 // folder never makes the recovery touch a file anywhere else.

@@ -12,6 +12,12 @@
 
 namespace dorv {
 
+// Every file that a save makes for itself, a temporary file beside its
+// target or a journal, has a name that begins with this: hidden, matched by
+// no pattern of a stored file, and apart from anything else in a folder.
+// The recovery takes no other file for one of its own.
+inline constexpr std::string_view kSaveFilePrefix = ".dorv-";
+
 // Several files saved as one, all or none also across a crash. Each new
 // content is written and flushed beside its target first (stage). commit
 // then writes a journal naming the set's files, with the size and digest of
