@@ -11,6 +11,7 @@
 #include "register/form5.h"
 #include "register/modul1.h"
 #include "register/registerlock.h"
+#include "register/save_recovery.h"
 #include "text/codepage.h"
 #include "text/itemreader.h"
 #include "text/linefile.h"
@@ -145,7 +146,8 @@ void Form1::form_load() {
       sys::file_exists(L"nozapas.txt") ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
   // A save that a crash cut short is finished or undone before anything
   // reads or copies the stored calculations.
-  Modul1::recover_storage_at_start(sys::file_exists(L"ined1") ? first_line(L"ined1") : std::wstring());
+  if (sys::file_exists(L"ined1")) Modul1::Register.RegisterPrefix = first_line(L"ined1");
+  recover_saves_at_start();
 
   // A first start unpacks the example pack and goes through the mirror and
   // the rebuild once more; a second pass never unpacks again.
@@ -605,7 +607,7 @@ void Form1::Command1_Click() {
   Modul1::set_storage_paths(calc_number(SelectedCalcNumber));
   // A calculation whose save a crash cut short is half old, half new until
   // that save is finished: it is finished first, or not opened.
-  if (const auto unfinished = Modul1::finish_saves_of(calc_number(SelectedCalcNumber))) {
+  if (const auto unfinished = finish_saves_of(calc_number(SelectedCalcNumber))) {
     ui::msg_box(L"Расчет " + trim(SelectedCalcNumber) + L" не открыт. " + *unfinished, MsgButtons::OK,
                 MsgIcon::Exclamation, L"Сообщение");
     return;
