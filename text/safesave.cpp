@@ -625,6 +625,10 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
   // files left at the end.
   std::vector<std::pair<fs::path, std::vector<std::string>>> places;
   for (const auto& folder : distinct_folders(folders)) places.emplace_back(folder, file_names(folder));
+  const auto recovered = [&places](const fs::path& folder) {
+    const auto listed = distinct_folders({folder});
+    return !listed.empty() && std::any_of(places.begin(), places.end(), [&](const auto& p) { return p.first == listed.front(); });
+  };
   const std::vector<Found> found = journals_in(places);
 
   std::vector<const Found*> kept;  // journals that stay, with the temporary files they name
@@ -660,8 +664,9 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
   for (const auto& f : found) {
     if (!f.journal || f.journal->kind != Journal::Kind::Awaits) continue;
     std::error_code ec;
-    const fs::path deciding = f.journal->awaits / f.path.filename();
-    if (!fs::is_directory(f.journal->awaits, ec)) {
+    const fs::path& deciding_folder = f.journal->awaits;
+    const fs::path deciding = deciding_folder / f.path.filename();
+    if (!fs::is_directory(deciding_folder, ec)) {
       // The deciding folder cannot be reached now (a shared folder that is
       // not mounted): the set waits for it, with its files.
       kept.push_back(&f);
@@ -681,8 +686,12 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
       continue;
     }
     ++result.finished;
-    // The deciding journal may be waiting for this folder alone.
-    if (const Found d = read_journal(folder_of(deciding), deciding.filename().string());
+    // The deciding journal may be waiting for this folder alone. The folder
+    // it lies in is named by a journal that anyone who writes into a shared
+    // folder could have written: it is changed only when it is one of the
+    // folders recovered.
+    if (!recovered(deciding_folder)) continue;
+    if (const Found d = read_journal(deciding_folder, deciding.filename().string());
         d.journal && d.journal->kind == Journal::Kind::Decided) {
       try {
         retire_deciding(d.path, *d.journal);

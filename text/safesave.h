@@ -93,7 +93,9 @@ struct SaveRecovery {
 // temporary file of an unfinished save that no set still needs. `finish`
 // gets the note of every deciding journal whose set was completed. The
 // caller holds the lock that covers these folders, so that no save is
-// under way in them. A set that cannot be finished is in `stuck`.
+// under way in them. A set that cannot be finished is in `stuck`. Nothing
+// outside `folders` is changed: the deciding folder that a journal names
+// is only looked at, and its mark goes with a recovery that takes it in.
 SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
                            const std::function<void(std::string_view note)>& finish = {});
 // A journal of an unfinished save or a temporary file of one lies in one of

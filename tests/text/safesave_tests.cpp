@@ -257,8 +257,8 @@ class SaveSetTest : public SafeSave {
 
 TEST_F(SaveSetTest, StoppedAfterAnyStepTheRecoveryLeavesEachFolderWhollyOldOrWhollyNew) {
   // Recovered by the program that saved, or first the deciding folder by
-  // another workstation that shares it and only then the mirror by the
-  // program that saved: each folder is whole, the mirror holds what the
+  // another workstation that shares it and only then the program that saved
+  // (its register's folder and its mirror): each folder is whole, the mirror holds what the
   // deciding folder holds, and the record is entered exactly when the
   // deciding folder is new.
   for (const bool shared : {false, true}) {
@@ -271,7 +271,7 @@ TEST_F(SaveSetTest, StoppedAfterAnyStepTheRecoveryLeavesEachFolderWhollyOldOrWho
       steps = stop;
       if (shared) {
         recover_saves({perform()}, enter());
-        recover_saves({mirror()});
+        recover_saves({perform(), mirror()}, enter());
       } else {
         recover_saves({perform(), mirror()}, enter());
       }
@@ -365,6 +365,22 @@ TEST_F(SaveSetTest, AJournalNamingAFileOutsideItsFolderIsDroppedAndTouchesNothin
     EXPECT_EQ(state(perform()), "old");
     write_bytes(perform() / ".dorv-1in.prr.tmp123", "planted");
   }
+}
+
+TEST_F(SaveSetTest, AJournalNamingAnotherDecidingFolderNeverMakesTheRecoveryChangeIt) {
+  // A journal that waits, as another user of a shared folder could write
+  // it, for a folder that holds a mark of a decided set under its name.
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string name = ".dorv-save-00000000000000c3.jrn";
+  write_bytes(elsewhere / name, "VIRN-Dorv save journal\ndecided\nnote 0:\nend\n");
+  const std::string folder = elsewhere.string();
+  write_bytes(perform() / name, "VIRN-Dorv save journal\nawaits " + std::to_string(folder.size()) + ":" + folder +
+                                    "\nnote 0:\nend\n");
+  const auto recovery = recover_saves({perform()});
+  EXPECT_EQ(recovery.finished, 1);
+  EXPECT_EQ(state(perform()), "old");
+  EXPECT_EQ(read_bytes(elsewhere / name), "VIRN-Dorv save journal\ndecided\nnote 0:\nend\n");
 }
 
 TEST_F(SaveSetTest, ASetThatCannotBeFinishedIsToldWithItsJournalAndStopsNothingElse) {
