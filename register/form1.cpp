@@ -13,6 +13,7 @@
 #include "register/registerlock.h"
 #include "register/save_recovery.h"
 #include "text/codepage.h"
+#include "text/filename.h"
 #include "text/itemreader.h"
 #include "text/linefile.h"
 #include "text/number.h"
@@ -50,11 +51,6 @@ std::wstring report_contract(const std::wstring& report) {
     return colon + 2 <= line.size() ? ltrim(line.substr(colon + 2)) : std::wstring();
   }
   return {};
-}
-
-// A packed file's name must name a file of the target folder itself.
-bool plain_file_name(std::wstring_view name) {
-  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring_view::npos;
 }
 
 }  // namespace

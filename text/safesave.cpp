@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "text/safesave.h"
+#include "text/filename.h"
 #include "text/linefile.h"
 #include "text/strings.h"
 
@@ -191,13 +192,6 @@ void step_done() {
   if (SaveSet::after_step) SaveSet::after_step();
 }
 
-// A name of a file in the journal's own folder: a journal read from a shared
-// folder never makes the recovery touch a file anywhere else.
-bool own_file_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
 // The digest that tells a new content put in place from any other: 64-bit
 // FNV-1a, beside the size.
 std::uint64_t digest_of(std::string_view bytes) {
@@ -333,14 +327,16 @@ std::optional<Journal> parse_journal(std::string_view text) {
     Journal::Entry e;
     if (r.literal("replace ")) {
       auto temporary = r.field();
-      if (!temporary || !temporary_name(*temporary) || !own_file_name(*temporary) || !r.literal(" "))
+      if (!temporary || !temporary_name(*temporary) || !plain_file_name(*temporary) || !r.literal(" "))
         return std::nullopt;
       e.temporary = std::move(*temporary);
     } else if (!r.literal("remove ")) {
       return std::nullopt;
     }
+    // Plain file names of the journal's own folder: a journal read from a
+    // shared folder never makes the recovery touch a file anywhere else.
     auto target = r.field();
-    if (!target || !own_file_name(*target)) return std::nullopt;
+    if (!target || !plain_file_name(*target)) return std::nullopt;
     e.target = std::move(*target);
     // A journal of an earlier version names no size and digest.
     if (!e.temporary.empty() && r.literal(" ")) {
