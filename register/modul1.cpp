@@ -135,7 +135,8 @@ SaveBlocked::SaveBlocked(const StuckSave& stuck)
     : std::runtime_error(to_utf8(stuck_save_text(stuck))), text_(stuck_save_text(stuck)) {}
 
 void store_working_files(const StoreOptions& options, const CatalogEntry* entry) {
-  const std::wstring n = calc_number_text(Register.StoredInputPath.substr(Register.StoredInputPath.find_last_of(L"\\/") + 1));
+  const std::wstring n =
+      calc_number_text(Register.StoredInputPath.substr(Register.StoredInputPath.find_last_of(L"\\/") + 1));
   if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, stored_files(calc_number(n))); !stuck.empty())
     throw SaveBlocked(stuck.front());
   struct Target {

@@ -42,13 +42,15 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 bool one_of(const fs::path& file, const std::vector<std::wstring>& files) {
-  return std::any_of(files.begin(), files.end(), [&](const std::wstring& name) { return same_file(file, sys::resolve(name)); });
+  return std::any_of(files.begin(), files.end(),
+                     [&](const std::wstring& name) { return same_file(file, sys::resolve(name)); });
 }
 
 // An unfinished save names one of the files.
 bool unfinished_save_of(const std::vector<std::wstring>& files) {
   const auto unfinished = unfinished_files(folders_saved_into(RecoveryMoment::BeforeOpening));
-  return std::any_of(unfinished.begin(), unfinished.end(), [&](const UnfinishedFile& u) { return one_of(u.file, files); });
+  return std::any_of(unfinished.begin(), unfinished.end(),
+                     [&](const UnfinishedFile& u) { return one_of(u.file, files); });
 }
 
 // A deletion's note holds the record after a line of its own, which no

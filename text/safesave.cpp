@@ -623,7 +623,8 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
   for (const auto& folder : distinct_folders(folders)) places.emplace_back(folder, file_names(folder));
   const auto recovered = [&places](const fs::path& folder) {
     const auto listed = distinct_folders({folder});
-    return !listed.empty() && std::any_of(places.begin(), places.end(), [&](const auto& p) { return p.first == listed.front(); });
+    return !listed.empty() &&
+           std::any_of(places.begin(), places.end(), [&](const auto& p) { return p.first == listed.front(); });
   };
   const std::vector<Found> found = journals_in(places);
 
