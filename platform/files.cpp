@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "text/codepage.h"
+#include "text/filename.h"
 #include "text/linefile.h"
 #include "text/strings.h"
 
@@ -155,8 +156,7 @@ Listing list_files(std::wstring_view pattern) {
     const std::string bytes = it->path().filename().string();
     const std::wstring n = from_utf8(bytes);
     if (!wildcard_match(last, n)) continue;
-    const bool one_name = n.find_first_of(L"\\/") == std::wstring::npos && to_utf8(n) == bytes;
-    (one_name ? listing.names : listing.refused).push_back(n);
+    (plain_file_name(bytes) ? listing.names : listing.refused).push_back(n);
   }
   std::sort(listing.names.begin(), listing.names.end());
   std::sort(listing.refused.begin(), listing.refused.end());

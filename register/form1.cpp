@@ -9,6 +9,7 @@
 #include "register/form5.h"
 #include "register/modul1.h"
 #include "register/registerlock.h"
+#include "register/save_recovery.h"
 #include "text/linefile.h"
 #include "text/strings.h"
 
@@ -110,7 +111,8 @@ void Form1::form_load() {
       sys::file_exists(L"nozapas.txt") ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
   // A save that a crash cut short is finished or undone before anything
   // reads or copies the stored calculations.
-  Modul1::recover_storage_at_start(sys::file_exists(L"ined1") ? first_line(L"ined1") : std::wstring());
+  if (sys::file_exists(L"ined1")) register_state_.RegisterPrefix = first_line(L"ined1");
+  recover_saves_at_start();
 
   // A first start unpacks the example pack and goes through the mirror and
   // the rebuild once more; a second pass never unpacks again.

@@ -6,21 +6,13 @@
 #include "register/fileops.h"
 #include "register/registerlock.h"
 #include "text/codepage.h"
+#include "text/filename.h"
 #include "text/itemreader.h"
 #include "text/linefile.h"
 #include "text/number.h"
 #include "text/strings.h"
 
 namespace dorv::reg {
-
-namespace {
-
-// A packed file's name must name a file of the target folder itself.
-bool plain_file_name(std::wstring_view name) {
-  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring_view::npos;
-}
-
-}  // namespace
 
 bool Form1::register_is_new() const {
   if (sys::file_exists(catalog()) || sys::folder_exists(catalog())) return false;

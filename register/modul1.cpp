@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "register/fileops.h"
-#include "register/registerlock.h"
+#include "register/save_recovery.h"
 #include "text/codepage.h"
 #include "text/linefile.h"
 #include "text/strings.h"
@@ -109,17 +109,6 @@ void ClearWorkingFiles() {
     delete_quietly(name);
 }
 
-namespace {
-
-// The folders where calculations are stored: the register's, the program's
-// own and the mirror.
-std::vector<fs::path> storage_folders(const std::wstring& prefix) {
-  std::vector<fs::path> folders = {sys::resolve(prefix + L"perform"), sys::resolve(L"perform")};
-  if (!Register.StorageFolder.empty()) folders.push_back(sys::resolve(Register.StorageFolder));
-  return folders;
-}
-
-// The stored files of calculation n in the register and in the mirror.
 std::vector<std::wstring> stored_files(long long n) {
   std::vector<std::wstring> folders = {Register.RegisterPrefix + L"perform\\"};
   if (!Register.StorageFolder.empty()) folders.push_back(Register.StorageFolder + L"\\");
@@ -129,46 +118,7 @@ std::vector<std::wstring> stored_files(long long n) {
   return files;
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec1, ec2;
-  const fs::path ca = fs::weakly_canonical(a, ec1), cb = fs::weakly_canonical(b, ec2);
-  return (ec1 ? a : ca) == (ec2 ? b : cb);
-}
-
-// The first of the saves that names one of the files.
-const StuckSave* stuck_on(const std::vector<StuckSave>& stuck, const std::vector<std::wstring>& files) {
-  for (const auto& s : stuck)
-    for (const auto& f : s.files)
-      for (const auto& name : files)
-        if (same_file(f, sys::resolve(name))) return &s;
-  return nullptr;
-}
-
-// A save's record as its journal keeps it: the catalog's three lines. A
-// deletion's note holds the record after a line of its own, which no
-// record's identifier can be.
-constexpr std::wstring_view kDeletionMark = L"#delete";
-std::string record_note(const CatalogRecord& record) { return to_cp1251(join_lines(catalog_lines({record}))); }
-std::string deletion_note(const CatalogRecord& record) {
-  return to_cp1251(std::wstring(kDeletionMark) + L"\r\n" + join_lines(catalog_lines({record})));
-}
-
-// Finishes the saves in `folders` that a crash cut short, entering their
-// records in the catalog of the register with `prefix` (or taking out the
-// record of a deletion).
-SaveRecovery recover(const std::vector<fs::path>& folders, const std::wstring& prefix) {
-  return recover_saves(folders, [&prefix](std::string_view note) {
-    auto lines = split_lines(from_cp1251(note));
-    const bool deletion = !lines.empty() && lines.front() == kDeletionMark;
-    if (deletion) lines.erase(lines.begin());
-    const auto records = parse_catalog(lines);
-    if (records.empty()) return;
-    if (deletion)
-      remove_record(prefix + L"prr.kat", trim(records.front().id));
-    else
-      replace_record(prefix + L"prr.kat", records.front());
-  });
-}
+namespace {
 
 // One failed step of a set, as the caller tells it: before the set was
 // decided nothing changed; after it, the set waits for the recovery.
@@ -180,69 +130,14 @@ SaveRecovery recover(const std::vector<fs::path>& folders, const std::wstring& p
 
 }  // namespace
 
-std::wstring stuck_save_text(const StuckSave& stuck) {
-  std::wstring files;
-  for (const auto& f : stuck.files) files += (files.empty() ? L"" : L", ") + sys::name_of(f.filename());
-  return L"Сохранение, прерванное сбоем, не удается завершить. " + stuck.error.message() + L" Журнал сохранения: " +
-         sys::name_of(stuck.journal) + (files.empty() ? L"" : L" (файлы " + files + L")") +
-         L". Пока он не удален, эти файлы не сохраняются и не удаляются. Устраните причину и повторите попытку; если "
-         L"сохранение завершить нельзя, удалите журнал.";
-}
-
 SaveBlocked::SaveBlocked(const StuckSave& stuck)
     : std::runtime_error(to_utf8(stuck_save_text(stuck))), text_(stuck_save_text(stuck)) {}
 
-std::vector<StuckSave> recover_storage(const std::wstring& prefix) {
-  return recover(storage_folders(prefix), prefix).stuck;
-}
-
-void recover_storage_at_start(const std::wstring& prefix) {
-  // Before anything else saves: the temporary files of the catalog, the
-  // counter and the working files that a crash left are removed too.
-  std::vector<fs::path> folders = storage_folders(prefix);
-  folders.push_back(sys::current_folder());
-  if (!prefix.empty()) folders.push_back(sys::resolve(prefix));
-  std::vector<StuckSave> stuck;
-  try {
-    if (!unfinished_saves(folders)) return;
-    StorageLock lock(prefix, Register.StorageFolder);
-    stuck = recover(folders, prefix).stuck;
-  } catch (const RegisterBusy&) {
-    // Tried again before the next save; a calculation it concerns is not
-    // opened until then.
-  } catch (const FileError& e) {
-    ui::show_file_error(e);
-  }
-  for (const auto& s : stuck)
-    ui::msg_box(stuck_save_text(s), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, L"Сообщение");
-}
-
-std::optional<std::wstring> finish_saves_of(long long n) {
-  const std::wstring prefix = Register.RegisterPrefix;
-  const auto files = stored_files(n);
-  const auto unfinished = [&] {
-    for (const auto& u : unfinished_files(storage_folders(prefix)))
-      for (const auto& name : files)
-        if (same_file(u.file, sys::resolve(name))) return true;
-    return false;
-  };
-  if (!unfinished()) return std::nullopt;
-  const std::wstring head = L"Сохранение расчета " + whole_text(n) + L", прерванное сбоем, не завершено. ";
-  try {
-    StorageLock lock(prefix, Register.StorageFolder);
-    const auto stuck = recover(storage_folders(prefix), prefix).stuck;
-    if (const StuckSave* s = stuck_on(stuck, files)) return stuck_save_text(*s);
-  } catch (const RegisterBusy&) {
-    return head + L"Перечень расчетов занят другим рабочим местом; повторите попытку позже.";
-  } catch (const FileError& e) {
-    return head + e.message();
-  }
-  if (unfinished()) return head + L"Повторите попытку позже.";
-  return std::nullopt;
-}
-
 void store_working_files(const StoreOptions& options, const CatalogEntry* entry) {
-  const auto stuck = recover_storage(Register.RegisterPrefix);
+  const std::wstring n =
+      calc_number_text(Register.StoredInputPath.substr(Register.StoredInputPath.find_last_of(L"\\/") + 1));
+  if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, stored_files(calc_number(n))); !stuck.empty())
+    throw SaveBlocked(stuck.front());
   struct Target {
     const wchar_t* working;
     const std::wstring* stored;
@@ -258,9 +153,7 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
   // The English name was removed in the print set-up: the stored one goes too.
   const bool english_name = sys::file_exists(L"nazangl.txt");
   if (english_name) targets.push_back({L"nazangl.txt", &Register.StoredNamePath, L"angl.txt", true});
-  const std::wstring n = calc_number_text(Register.StoredInputPath.substr(Register.StoredInputPath.find_last_of(L"\\/") + 1));
   const bool mirror = options.mirror && !Register.StorageFolder.empty();
-  if (const StuckSave* s = stuck_on(stuck, stored_files(calc_number(n)))) throw SaveBlocked(*s);
 
   SaveSet copies;
   const auto stage = [&copies](const std::wstring& name, const std::string& bytes) {
@@ -305,8 +198,8 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
 
 void delete_stored_calculation(long long n, const CatalogRecord& record, const std::function<void()>& unlist) {
   const auto files = stored_files(n);
-  const auto stuck = recover_storage(Register.RegisterPrefix);
-  if (const StuckSave* s = stuck_on(stuck, files)) throw SaveBlocked(*s);
+  if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, files); !stuck.empty())
+    throw SaveBlocked(stuck.front());
   SaveSet removals;
   for (const auto& name : files) removals.stage_removal(sys::resolve(name));
   bool gone = false;

@@ -99,6 +99,8 @@ void reset();
 inline constexpr const wchar_t* kStoredSuffixes[] = {L"in.prr", L"res.prr", L".kms", L".dwg", L"angl.txt"};
 // The five StoragePaths of calculation number n.
 void set_storage_paths(long long n);
+// The stored files of calculation n in the register and in the mirror.
+std::vector<std::wstring> stored_files(long long n);
 // Creates the working files of the open or new calculation and, for one
 // opened from the register, copies its stored files into them and into
 // their ".bak" twins. Throws sys::FsError (after every copy was tried) when
@@ -117,11 +119,11 @@ struct CatalogEntry {
 // copy is written beside its stored file first, and only when all are written
 // do they replace the stored files, so that a failed copy (a full disk)
 // leaves every stored file as it was; a crash at any moment leaves the
-// calculation wholly as it was or, once recover_storage has run, wholly
-// new with its record in the catalog. The English name file follows the
-// working one: when nazangl.txt no longer exists the stored name file is
-// deleted with the others. What an earlier save cut short is finished
-// first. The caller holds the StorageLock. Throws sys::FsError naming the
+// calculation wholly as it was or, once the recovery has run
+// (register/save_recovery.h), wholly new with its record in the catalog.
+// The English name file follows the working one: when nazangl.txt no longer
+// exists the stored name file is deleted with the others. What an earlier
+// save cut short is finished first. The caller holds the StorageLock. Throws sys::FsError naming the
 // file whose copy failed, StoreUnfinished when the files could not all be
 // put in place, SaveBlocked when an earlier save of these files cannot be
 // finished, and what entry->enter throws.
@@ -144,32 +146,12 @@ class SaveBlocked : public std::runtime_error {
  private:
   std::wstring text_;
 };
-// The user's sentence for a save that cannot be finished: why, which
-// journal stands in the way and what may be done.
-std::wstring stuck_save_text(const StuckSave& stuck);
 // Deletes the stored files of calculation n (in the register and in the
 // mirror) as one, all or none also across a crash, and then takes its
 // record out of the catalog through `unlist`; a crash after the files began
 // to go is finished by the next recovery, record and all. The caller holds
 // the StorageLock. Throws as store_working_files does.
 void delete_stored_calculation(long long n, const CatalogRecord& record, const std::function<void()>& unlist);
-// Finishes or undoes the saves and deletions that a crash cut short in the
-// stored-calculation folder of the register with `prefix`, in the program's
-// own perform folder and in the mirror, and enters (or takes out) the
-// catalog records of those finished; removes the temporary files of
-// unfinished saves. The caller holds the StorageLock. The saves that cannot
-// be finished are returned; they are tried again the next time.
-std::vector<StuckSave> recover_storage(const std::wstring& prefix);
-// The same at start-up, when a crash has left something behind, under the
-// StorageLock; the temporary files that a crash left beside the register's
-// other files and the program's own go too. What cannot be finished is
-// told, and the start goes on.
-void recover_storage_at_start(const std::wstring& prefix);
-// Calculation n is not whole: a save or deletion of its stored files that
-// a crash cut short is not finished. It is finished first when it can be
-// (under the StorageLock); else the sentence that says why not, for the
-// user; nothing when the calculation is whole.
-std::optional<std::wstring> finish_saves_of(long long n);
 // Gives the number held by ClaimedInputPath back when nothing was stored
 // under it: the empty file is deleted.
 void release_claimed_number();

@@ -53,11 +53,13 @@ std::optional<std::string> read_bytes_if_exists(const std::filesystem::path& pat
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);  // throws FileError
 
 // The safe save of every file the programs keep: a temporary file in the
-// target's folder, written and flushed to the disk, renamed over the target,
-// the folder flushed. The target is at every moment either the old or the
-// complete new file and keeps its permissions; a failed save removes its
-// temporary file and throws FileError naming the target. A target that is a
-// symbolic link in its own folder stays one: the file it names is replaced.
+// target's folder (named with kSaveFilePrefix of text/safesave.h, so that a
+// recovery after a crash knows it for one), written and flushed to the
+// disk, renamed over the target, the folder flushed. The target is at every
+// moment either the old or the complete new file and keeps its permissions;
+// a failed save removes its temporary file and throws FileError naming the
+// target. A target that is a symbolic link in its own folder stays one: the
+// file it names is replaced.
 void write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes);
 // The same replacement without the flushes to the disk, for the working
 // files one program hands the next during a run: a reader sees the old or the

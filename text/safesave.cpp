@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "text/safesave.h"
+#include "text/filename.h"
 #include "text/linefile.h"
 #include "text/strings.h"
 
@@ -30,11 +31,44 @@ namespace {
 
 fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
+// The names of the files a save makes for itself all begin with
+// kSaveFilePrefix. A temporary file: the prefix, the target's name, ".tmp"
+// and a number of up to six digits (".dorv-1in.prr.tmp123456"). A journal:
+// the prefix, "save-", 16 hexadecimal digits and ".jrn"
+// (".dorv-save-0123456789abcdef.jrn"). The two endings keep them apart.
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr std::string_view kJournalStart = "save-";
+constexpr std::string_view kJournalEnd = ".jrn";
+
+std::string temporary_name_of(const fs::path& target, unsigned number) {
+  return std::string(kSaveFilePrefix) + target.filename().string() + std::string(kTemporaryMark) +
+         std::to_string(number % 1000000);
+}
+
+bool temporary_name(std::string_view name) {
+  if (!name.starts_with(kSaveFilePrefix)) return false;
+  name.remove_prefix(kSaveFilePrefix.size());
+  const std::size_t at = name.rfind(kTemporaryMark);
+  if (at == std::string_view::npos || at == 0 || at + kTemporaryMark.size() == name.size()) return false;
+  return name.substr(at + kTemporaryMark.size()).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string new_journal_name() {
+  return std::string(kSaveFilePrefix) + std::string(kJournalStart) + random_hex(16) + std::string(kJournalEnd);
+}
+
+bool journal_name(std::string_view name) {
+  if (!name.starts_with(kSaveFilePrefix)) return false;
+  name.remove_prefix(kSaveFilePrefix.size());
+  return name.size() > kJournalStart.size() + kJournalEnd.size() && name.starts_with(kJournalStart) &&
+         name.ends_with(kJournalEnd);
+}
+
 // Creates a new temporary file beside the target; its descriptor, or -1 with errno set.
 int create_temporary(const fs::path& target, fs::path& temporary) {
   static std::mt19937 gen(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder_of(target) / ("." + target.filename().string() + ".tmp" + std::to_string(gen() % 1000000));
+    temporary = folder_of(target) / temporary_name_of(target, gen());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -150,38 +184,12 @@ void copy_file_atomic(const fs::path& from, const fs::path& to) { write_bytes_at
 
 namespace {
 
-// A journal: ".dorv-save-" and 16 hexadecimal digits, then ".jrn". Hidden
-// like the temporary files, and matched by no pattern of a stored file.
-constexpr std::string_view kJournalStart = ".dorv-save-";
-constexpr std::string_view kJournalEnd = ".jrn";
 constexpr std::string_view kJournalHead = "VIRN-Dorv save journal\n";
 // A journal names a few files and a catalog record: far below this.
 constexpr std::size_t kLargestJournalBytes = std::size_t{1} << 20;
 
 void step_done() {
   if (SaveSet::after_step) SaveSet::after_step();
-}
-
-// The name create_temporary gives: ".1in.prr.tmp123456".
-bool temporary_name(std::string_view name) {
-  const std::size_t at = name.rfind(".tmp");
-  if (name.size() < 2 || name[0] != '.' || at == std::string_view::npos || at < 2 || at + 4 == name.size())
-    return false;
-  return name.substr(at + 4).find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-bool journal_name(std::string_view name) {
-  return name.size() > kJournalStart.size() + kJournalEnd.size() && name.starts_with(kJournalStart) &&
-         name.ends_with(kJournalEnd);
-}
-
-std::string new_journal_name() { return std::string(kJournalStart) + random_hex(16) + std::string(kJournalEnd); }
-
-// A name of a file in the journal's own folder: a journal read from a shared
-// folder never makes the recovery touch a file anywhere else.
-bool own_file_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 // The digest that tells a new content put in place from any other: 64-bit
@@ -319,14 +327,16 @@ std::optional<Journal> parse_journal(std::string_view text) {
     Journal::Entry e;
     if (r.literal("replace ")) {
       auto temporary = r.field();
-      if (!temporary || !temporary_name(*temporary) || !own_file_name(*temporary) || !r.literal(" "))
+      if (!temporary || !temporary_name(*temporary) || !plain_file_name(*temporary) || !r.literal(" "))
         return std::nullopt;
       e.temporary = std::move(*temporary);
     } else if (!r.literal("remove ")) {
       return std::nullopt;
     }
+    // Plain file names of the journal's own folder: a journal read from a
+    // shared folder never makes the recovery touch a file anywhere else.
     auto target = r.field();
-    if (!target || !own_file_name(*target)) return std::nullopt;
+    if (!target || !plain_file_name(*target)) return std::nullopt;
     e.target = std::move(*target);
     // A journal of an earlier version names no size and digest.
     if (!e.temporary.empty() && r.literal(" ")) {
@@ -611,6 +621,11 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
   // files left at the end.
   std::vector<std::pair<fs::path, std::vector<std::string>>> places;
   for (const auto& folder : distinct_folders(folders)) places.emplace_back(folder, file_names(folder));
+  const auto recovered = [&places](const fs::path& folder) {
+    const auto listed = distinct_folders({folder});
+    return !listed.empty() &&
+           std::any_of(places.begin(), places.end(), [&](const auto& p) { return p.first == listed.front(); });
+  };
   const std::vector<Found> found = journals_in(places);
 
   std::vector<const Found*> kept;  // journals that stay, with the temporary files they name
@@ -646,8 +661,9 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
   for (const auto& f : found) {
     if (!f.journal || f.journal->kind != Journal::Kind::Awaits) continue;
     std::error_code ec;
-    const fs::path deciding = f.journal->awaits / f.path.filename();
-    if (!fs::is_directory(f.journal->awaits, ec)) {
+    const fs::path& deciding_folder = f.journal->awaits;
+    const fs::path deciding = deciding_folder / f.path.filename();
+    if (!fs::is_directory(deciding_folder, ec)) {
       // The deciding folder cannot be reached now (a shared folder that is
       // not mounted): the set waits for it, with its files.
       kept.push_back(&f);
@@ -667,8 +683,12 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
       continue;
     }
     ++result.finished;
-    // The deciding journal may be waiting for this folder alone.
-    if (const Found d = read_journal(folder_of(deciding), deciding.filename().string());
+    // The deciding journal may be waiting for this folder alone. The folder
+    // it lies in is named by a journal that anyone who writes into a shared
+    // folder could have written: it is changed only when it is one of the
+    // folders recovered.
+    if (!recovered(deciding_folder)) continue;
+    if (const Found d = read_journal(deciding_folder, deciding.filename().string());
         d.journal && d.journal->kind == Journal::Kind::Decided) {
       try {
         retire_deciding(d.path, *d.journal);

@@ -12,6 +12,12 @@
 
 namespace dorv {
 
+// Every file that a save makes for itself, a temporary file beside its
+// target or a journal, has a name that begins with this: hidden, matched by
+// no pattern of a stored file, and apart from anything else in a folder.
+// The recovery takes no other file for one of its own.
+inline constexpr std::string_view kSaveFilePrefix = ".dorv-";
+
 // Several files saved as one, all or none also across a crash. Each new
 // content is written and flushed beside its target first (stage). commit
 // then writes a journal naming the set's files, with the size and digest of
@@ -87,7 +93,9 @@ struct SaveRecovery {
 // temporary file of an unfinished save that no set still needs. `finish`
 // gets the note of every deciding journal whose set was completed. The
 // caller holds the lock that covers these folders, so that no save is
-// under way in them. A set that cannot be finished is in `stuck`.
+// under way in them. A set that cannot be finished is in `stuck`. Nothing
+// outside `folders` is changed: the deciding folder that a journal names
+// is only looked at, and its mark goes with a recovery that takes it in.
 SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
                            const std::function<void(std::string_view note)>& finish = {});
 // A journal of an unfinished save or a temporary file of one lies in one of

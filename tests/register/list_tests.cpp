@@ -255,7 +255,7 @@ TEST_F(DeleteTest, ADeletionWaitsForASaveThatCannotBeFinishedAndTheOthersGoOn) {
   // The cut-short save's temporary file of 1in.prr is lost.
   put_bytes("perform/.dorv-save-1.jrn",
             "VIRN-Dorv save journal\ndecides\nnote 0:\n"
-            "replace 18:.1in.prr.tmp000001 7:1in.prr 3 0123456789abcdef\nend\n");
+            "replace 23:.dorv-1in.prr.tmp000001 7:1in.prr 3 0123456789abcdef\nend\n");
   select(L"    1-R");
   host_.answer_message(MsgResult::Yes);
   host_.answer_message(MsgResult::OK);
@@ -264,7 +264,7 @@ TEST_F(DeleteTest, ADeletionWaitsForASaveThatCannotBeFinishedAndTheOthersGoOn) {
   const std::wstring& told = last_message().text;
   EXPECT_EQ(told.rfind(L"Расчет 1-R не удален. Сохранение, прерванное сбоем, не удается завершить. Не найден файл", 0), 0u)
       << to_utf8(told);
-  for (const wchar_t* part : {L"perform/.1in.prr.tmp000001»: файл или папка не существует.",
+  for (const wchar_t* part : {L"perform/.dorv-1in.prr.tmp000001»: файл или папка не существует.",
                               L"perform/.dorv-save-1.jrn (файлы 1in.prr)", L"удалите журнал."})
     EXPECT_NE(told.find(part), std::wstring::npos) << to_utf8(part);
   for (const char* suffix : {"in.prr", "res.prr"}) EXPECT_TRUE(stored(1, suffix)) << suffix;

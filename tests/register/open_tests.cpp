@@ -115,9 +115,9 @@ TEST_F(OpenTest, AHalfSavedCalculationIsFinishedBeforeItOpensOrNotOpened) {
   start();
   // As the start found it when its lock box was answered "Отмена".
   const std::string new_input = cp(L" 7-R\r\nНовый склад\r\n.47\r\n");
-  put_bytes("perform/.7in.prr.tmp000001", new_input);
+  put_bytes("perform/.dorv-7in.prr.tmp000001", new_input);
   put_bytes("perform/.dorv-save-0000000000000001.jrn",
-            "VIRN-Dorv save journal\ndecides\nnote 0:\nreplace 18:.7in.prr.tmp000001 7:7in.prr\nend\n");
+            "VIRN-Dorv save journal\ndecides\nnote 0:\nreplace 23:.dorv-7in.prr.tmp000001 7:7in.prr\nend\n");
   put_bytes("prr.lck", "other 1\r\nx\r\n");
   struct ShortWait {
     std::chrono::milliseconds kept = dorv::reg::RegisterLockWait;

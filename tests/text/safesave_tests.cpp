@@ -257,8 +257,8 @@ class SaveSetTest : public SafeSave {
 
 TEST_F(SaveSetTest, StoppedAfterAnyStepTheRecoveryLeavesEachFolderWhollyOldOrWhollyNew) {
   // Recovered by the program that saved, or first the deciding folder by
-  // another workstation that shares it and only then the mirror by the
-  // program that saved: each folder is whole, the mirror holds what the
+  // another workstation that shares it and only then the program that saved
+  // (its register's folder and its mirror): each folder is whole, the mirror holds what the
   // deciding folder holds, and the record is entered exactly when the
   // deciding folder is new.
   for (const bool shared : {false, true}) {
@@ -271,7 +271,7 @@ TEST_F(SaveSetTest, StoppedAfterAnyStepTheRecoveryLeavesEachFolderWhollyOldOrWho
       steps = stop;
       if (shared) {
         recover_saves({perform()}, enter());
-        recover_saves({mirror()});
+        recover_saves({perform(), mirror()}, enter());
       } else {
         recover_saves({perform(), mirror()}, enter());
       }
@@ -286,6 +286,32 @@ TEST_F(SaveSetTest, StoppedAfterAnyStepTheRecoveryLeavesEachFolderWhollyOldOrWho
     // journals removed.
     EXPECT_EQ(steps, 14);
   }
+}
+
+TEST_F(SaveSetTest, TheRecoveryTakesForItsOwnOnlyTheFilesNamedWithTheSavesPrefix) {
+  // Stopped with every new content staged and no journal written: each
+  // folder holds two temporary files, named as the saves name theirs.
+  ASSERT_TRUE(save_stopped_after(4));
+  for (const fs::path& f : {perform(), mirror()}) {
+    int temporaries = 0;
+    for (const auto& e : fs::directory_iterator(f))
+      if (e.path().filename().string()[0] == '.') {
+        EXPECT_TRUE(e.path().filename().string().starts_with(kSaveFilePrefix)) << e.path();
+        ++temporaries;
+      }
+    EXPECT_EQ(temporaries, 2) << f;
+  }
+  // Files of someone else that look like a temporary file or a journal.
+  const std::vector<std::string> foreign = {".1in.prr.tmp123", "1in.prr.tmp000001", ".dorv-1in.prr",
+                                            ".dorv-.tmp1", "save-0000000000000001.jrn"};
+  for (const auto& name : foreign) write_bytes(perform() / name, "someone's");
+  EXPECT_TRUE(unfinished_saves({perform(), mirror()}));
+  const auto recovery = recover_saves({perform(), mirror()});
+  EXPECT_EQ(recovery.temporaries, 4);
+  EXPECT_EQ(recovery.dropped, 0);
+  EXPECT_EQ(state(mirror()), "old");
+  for (const auto& name : foreign) EXPECT_EQ(read_bytes(perform() / name), "someone's") << name;
+  EXPECT_FALSE(unfinished_saves({perform(), mirror()}));
 }
 
 TEST_F(SaveSetTest, AFailedRenameUndoesTheSetUntilOneFileIsInPlaceAndThenLeavesItToTheRecovery) {
@@ -328,17 +354,33 @@ TEST_F(SaveSetTest, AFailedRenameUndoesTheSetUntilOneFileIsInPlaceAndThenLeavesI
 TEST_F(SaveSetTest, AJournalNamingAFileOutsideItsFolderIsDroppedAndTouchesNothing) {
   // As another user of a shared folder could write it.
   write_bytes(dir_ / "prr.kat", "catalog");
-  write_bytes(perform() / ".1in.prr.tmp123", "planted");
+  write_bytes(perform() / ".dorv-1in.prr.tmp123", "planted");
   for (const std::string& target : {std::string("9:../prr.kat"), std::to_string((dir_ / "prr.kat").string().size()) +
                                                                      ":" + (dir_ / "prr.kat").string()}) {
     write_bytes(perform() / ".dorv-save-0000000000000001.jrn",
-                "VIRN-Dorv save journal\ndecides\nnote 0:\nreplace 15:.1in.prr.tmp123 " + target + "\nend\n");
+                "VIRN-Dorv save journal\ndecides\nnote 0:\nreplace 20:.dorv-1in.prr.tmp123 " + target + "\nend\n");
     const auto recovery = recover_saves({perform()});
     EXPECT_EQ(recovery.dropped, 1);
     EXPECT_EQ(read_bytes(dir_ / "prr.kat"), "catalog");
     EXPECT_EQ(state(perform()), "old");
-    write_bytes(perform() / ".1in.prr.tmp123", "planted");
+    write_bytes(perform() / ".dorv-1in.prr.tmp123", "planted");
   }
+}
+
+TEST_F(SaveSetTest, AJournalNamingAnotherDecidingFolderNeverMakesTheRecoveryChangeIt) {
+  // A journal that waits, as another user of a shared folder could write
+  // it, for a folder that holds a mark of a decided set under its name.
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string name = ".dorv-save-00000000000000c3.jrn";
+  write_bytes(elsewhere / name, "VIRN-Dorv save journal\ndecided\nnote 0:\nend\n");
+  const std::string folder = elsewhere.string();
+  write_bytes(perform() / name, "VIRN-Dorv save journal\nawaits " + std::to_string(folder.size()) + ":" + folder +
+                                    "\nnote 0:\nend\n");
+  const auto recovery = recover_saves({perform()});
+  EXPECT_EQ(recovery.finished, 1);
+  EXPECT_EQ(state(perform()), "old");
+  EXPECT_EQ(read_bytes(elsewhere / name), "VIRN-Dorv save journal\ndecided\nnote 0:\nend\n");
 }
 
 TEST_F(SaveSetTest, ASetThatCannotBeFinishedIsToldWithItsJournalAndStopsNothingElse) {
@@ -346,12 +388,12 @@ TEST_F(SaveSetTest, ASetThatCannotBeFinishedIsToldWithItsJournalAndStopsNothingE
   // else: the set cannot be finished and is not counted finished.
   write_bytes(perform() / ".dorv-save-00000000000000a1.jrn",
               "VIRN-Dorv save journal\ndecides\nnote 6:record\n"
-              "replace 18:.1in.prr.tmp000001 7:1in.prr 9 0123456789abcdef\nend\n");
+              "replace 23:.dorv-1in.prr.tmp000001 7:1in.prr 9 0123456789abcdef\nend\n");
   // A journal too large to be one (sparse): told, never read.
   const fs::path huge = mirror() / ".dorv-save-00000000000000b2.jrn";
   write_bytes(huge, "");
   fs::resize_file(huge, std::uintmax_t{200} << 30);
-  write_bytes(mirror() / ".1res.prr.tmp000002", "maybe needed");
+  write_bytes(mirror() / ".dorv-1res.prr.tmp000002", "maybe needed");
   // Another set, whole, goes on.
   {
     int steps = 0;
@@ -379,7 +421,7 @@ TEST_F(SaveSetTest, ASetThatCannotBeFinishedIsToldWithItsJournalAndStopsNothingE
   EXPECT_EQ(read_bytes(mirror() / "2in.prr"), "two");
   EXPECT_EQ(state(perform()), "old .dorv-save-00000000000000a1.jrn");
   // The journal that cannot be read may own the temporary file beside it.
-  EXPECT_EQ(read_bytes(mirror() / ".1res.prr.tmp000002"), "maybe needed");
+  EXPECT_EQ(read_bytes(mirror() / ".dorv-1res.prr.tmp000002"), "maybe needed");
   EXPECT_TRUE(unfinished_saves({perform()}));
   const auto unfinished = unfinished_files({perform(), mirror()});
   ASSERT_EQ(unfinished.size(), 1u);
