@@ -68,7 +68,7 @@ StageEnd control_unit_and_results(ArbRun& run) {
   Form4State& s = run.s;
   std::wstring lookup_name;
   double head_before = 0;
-  if (s.imported.ControlUnitOnSection == 1) {
+  if (s.imported.ControlUnitOnSection) {
     const std::wstring start = trim(s.imported.ControlUnitSectionStart), end = trim(s.imported.ControlUnitSectionEnd);
     s.printout.ControlUnitSectionRow = 0;
     for (std::size_t k = 1; k < s.imported.SectionTable.size() && s.printout.ControlUnitSectionRow == 0; ++k) {
@@ -96,7 +96,7 @@ StageEnd control_unit_and_results(ArbRun& run) {
   }
   if (valve_lookup(run, lookup_name) == StageEnd::Stop) return StageEnd::Stop;
 
-  if (s.imported.ControlUnitOnSection == 1) {
+  if (s.imported.ControlUnitOnSection) {
     f.Text5[2] = result_text(round_half_even(run.InletHead, 2));
     f.Text5[1] = result_text(head_before);
   } else {
@@ -109,7 +109,7 @@ StageEnd control_unit_and_results(ArbRun& run) {
   std::array<double, 4> sum{};
   constexpr double kNone = std::numeric_limits<double>::infinity();
   std::array<double, 4> least_head{kNone, kNone, kNone, kNone}, least_flow{kNone, kNone, kNone, kNone};
-  for (std::size_t k = 1; k < s.imported.OutletTable.size() && static_cast<double>(k) < s.imported.OutletListSize; ++k) {
+  for (std::size_t k = 1; k < s.imported.OutletTable.size() && k < s.imported.OutletListSize; ++k) {
     auto& row = s.imported.OutletTable[k];
     const double n = num_value(row[1].str());
     const double network = n >= 1 && n < static_cast<double>(s.imported.NodeTable.size())

@@ -136,7 +136,7 @@ bool ask_until_given(std::wstring& field, const std::wstring& name, bool& answer
 // calculation tells them.
 std::array<bool, 4> kinds_present(const Form4State& s) {
   std::array<bool, 4> present{};
-  for (std::size_t k = 1; k < s.imported.OutletTable.size() && static_cast<double>(k) < s.imported.OutletListSize; ++k) {
+  for (std::size_t k = 1; k < s.imported.OutletTable.size() && k < s.imported.OutletListSize; ++k) {
     const std::wstring& t = s.imported.OutletTable[k][1].text;
     const int kind = contains(t, L"д") ? kDelugeKind : contains(t, L"п") ? kFireCockKind : contains(t, L"с") ? kRackKind
                                                                                                           : kMainKind;
@@ -260,12 +260,12 @@ StageEnd check_and_take_input(ArbRun& run) {
                     L"расчета перейдите в Автокад и произведите новую обработку расчетной схемы",
                     L"Устаревшая версия");
   }
-  if (s.imported.NetworkLoaded == 0) {
+  if (!s.imported.NetworkLoaded) {
     f.ImportToShow = import_network(s, f, run.hooks.stored_input_path);
     if (run.hooks.show_texts) run.hooks.show_texts(f);
   }
   // An import that failed has told the user why; there is nothing to compute.
-  if (s.imported.NetworkLoaded == 0) return refuse(L"Исходные данные для расчета не загружены!", L"Нет исходных данных");
+  if (!s.imported.NetworkLoaded) return refuse(L"Исходные данные для расчета не загружены!", L"Нет исходных данных");
 
   if (s.imported.GivenInletHead > 0) {
     f.GivenInletPressureMode = true;
@@ -345,8 +345,8 @@ bool run_arbitrary_calculation(NetworkFormTexts& texts, Form4State& state, const
   for (auto stage : {GivenPressureLoop, read_answer_rows, SectionFlows, control_unit_and_results, update_network_record,
                      WriteNetworkReport})
     if (stage(run) == StageEnd::Stop) return false;
-  run.s.run.CalculationEndedFlag = 1;
-  run.s.printout.ResultsValid = 1;
+  run.s.run.CalculationEndedFlag = true;
+  run.s.printout.ResultsValid = true;
   return true;
 }
 

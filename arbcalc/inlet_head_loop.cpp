@@ -60,7 +60,8 @@ StageEnd decide_inlet_head(ArbRun& run, bool& again) {
   }
   if (!(given > 0 && std::fabs(given - run.InletHead) > 1)) return StageEnd::Continue;
 
-  double sum = 0, count = 0;
+  double sum = 0;
+  std::size_t count = 0;
   for (std::size_t i = 1; i < s.imported.NodeTable.size(); ++i) {
     const double network = s.imported.NodeTable[i][2].number_value();
     if (network == -1) continue;
@@ -70,7 +71,7 @@ StageEnd decide_inlet_head(ArbRun& run, bool& again) {
     ++count;
   }
   if (count < 2) return cannot_scale(L"в сети меньше двух узлов с заданным напором.");
-  s.run.ReferenceLevel = sum / (count - 1);
+  s.run.ReferenceLevel = sum / static_cast<double>(count - 1);
   if (run.InletHead == s.run.ReferenceLevel) return cannot_scale(L"напор на входе равен уровню приведения напоров.");
   run.HeadScaleFactor = (given - s.run.ReferenceLevel) / (run.InletHead - s.run.ReferenceLevel);
   if (!(run.HeadScaleFactor > 0) || !std::isfinite(run.HeadScaleFactor))
@@ -81,7 +82,7 @@ StageEnd decide_inlet_head(ArbRun& run, bool& again) {
 
 StageEnd GivenPressureLoop(ArbRun& run) {
   Form4State& s = run.s;
-  s.printout.ResultsValid = 0;
+  s.printout.ResultsValid = false;
   run.HeadScaleFactor = 0;
   run.NeededInletHead = 0;
   // Every run starts from the problem file as the import made it.

@@ -29,7 +29,7 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
   if (w.network) {
     if (!write_file_lines(s.imported.NetworkFileName, *w.network)) {
       // spr.in is the new network's by now: the next run imports again.
-      s.imported.NetworkLoaded = 0;
+      s.imported.NetworkLoaded = false;
       return refused_import(L"Не удается записать файл " + s.imported.NetworkFileName +
                             L". Исходные данные расчета не изменены.");
     }

@@ -44,7 +44,7 @@ StageEnd write_outlet_data(ArbRun& run) {
 
   std::array<std::wstring, 4> k_text;
   for (int kind = 0; kind < 4; ++kind) k_text[static_cast<std::size_t>(kind)] = file_number(run.current_k(kind));
-  const double outlets = s.imported.OutletListSize - 1;
+  const double outlets = static_cast<double>(s.imported.OutletListSize) - 1;
   std::vector<std::wstring> lines;
   try {
     lines = read_lines(sys::resolve(L"spr.in"));

@@ -108,10 +108,10 @@ StageEnd WriteNetworkReport(ArbRun& run) {
   line(rule);
   for (const auto& head : section_table_heads()) line(head);
   line(rule);
-  for (auto& l : section_row_lines(s, s.imported.ControlUnitOnSection == 1 ? s.printout.ControlUnitSectionRow : 0)) line(l);
+  for (auto& l : section_row_lines(s, s.imported.ControlUnitOnSection ? s.printout.ControlUnitSectionRow : 0)) line(l);
   line(rule + L"-");
   if (!s.printout.SecondStandardNote.empty()) line(L"               *Tрубы" + s.printout.SecondStandardNote);
-  if (s.imported.ControlUnitOnSection == 1) line(L"               **Эквивалентная длина узла управления");
+  if (s.imported.ControlUnitOnSection) line(L"               **Эквивалентная длина узла управления");
 
   const std::wstring columns = L"                  Усл. диаметр, мм            Кол, м";
   double volume = 0;
@@ -138,7 +138,7 @@ StageEnd WriteNetworkReport(ArbRun& run) {
     if (!f.Text26.empty()) line(L"*          Расход пожарных кранов                - " + zero_led(s.printout.FireCockFlowSum) + L" л/с");
   }
   line(L"");
-  if (s.imported.ControlUnitOnSection == 1) {
+  if (s.imported.ControlUnitOnSection) {
     line(L"*          Напор перед узлом управления          - " + f.Text5[1] + L" м в.ст.");
     line(L"*          Необходимый напор на входе в систему  - " + f.Text5[2] + L" м в.ст.");
   } else {

@@ -17,7 +17,7 @@ namespace dorv::arb {
 namespace {
 
 StageEnd solver_error(ArbRun& run) {
-  run.s.run.CalculationEndedFlag = 1;
+  run.s.run.CalculationEndedFlag = true;
   return refuse(L"Работа программы прервана. Нажмите ОК для возврата к началу расчета.",
                 L"Остановка расчета из-за ошибки");
 }
@@ -36,7 +36,7 @@ StageEnd solve_network(ArbRun& run) {
   NetworkFormTexts& f = run.f;
   Form4State& s = run.s;
   f.SchemeShown = false;
-  if (s.run.CalculationEndedFlag == 1)
+  if (s.run.CalculationEndedFlag)
     for (int i = 0; i < 3; ++i)
       if (!trim(f.Text5[i]).empty()) {
         f.Text6[i] = f.Text5[i];
@@ -44,13 +44,13 @@ StageEnd solve_network(ArbRun& run) {
       }
   // The user sees the results panel while the solver runs.
   if (run.hooks.show_texts) run.hooks.show_texts(f);
-  s.run.CalculationStarted = 1;
+  s.run.CalculationStarted = true;
 
   const std::wstring valve = f.Text15;
   if (valve.empty() || valve == L" Коэфф. потерь клап. ") {
     // The network data stay as they are: the user's import must survive a
     // missing valve, and closing may still store it.
-    s.run.CalculationEndedFlag = 1;
+    s.run.CalculationEndedFlag = true;
     return refuse(L"В загруженных данных отсутствует тип клапана узла управления. Произведите обработку расчетной "
                   L"схемы в Автокаде с указанием данных клапана узла управления и загрузите данные",
                   L"Клапан узла управления");
@@ -65,7 +65,7 @@ StageEnd solve_network(ArbRun& run) {
     write_bytes(sys::resolve(L"spr.out"), "");
     write_bytes(sys::resolve(L"prom.in"), "");
   } catch (const FileError&) {
-    s.run.CalculationEndedFlag = 1;
+    s.run.CalculationEndedFlag = true;
     return refuse(L"Не удалось подготовить файлы расчета spr.out и prom.in. Нажмите ОК для возврата к началу расчета.",
                   L"Остановка расчета из-за ошибки");
   }
@@ -74,7 +74,7 @@ StageEnd solve_network(ArbRun& run) {
   if (end != ui::CommandWaitEnd::FlagRemoved) {
     sys::delete_if_exists(L"prom.in");
     if (end == ui::CommandWaitEnd::NotStarted) {
-      s.run.CalculationEndedFlag = 1;
+      s.run.CalculationEndedFlag = true;
       return refuse(L"Не удается запустить командный файл prom3.bat. Расчет не выполнен.",
                     L"Остановка расчета из-за ошибки");
     }
@@ -98,7 +98,7 @@ StageEnd solve_network(ArbRun& run) {
     if (taken == 3) break;
   }
   if (!std::isfinite(values[1]) || !std::isfinite(values[2])) {
-    run.s.run.CalculationEndedFlag = 1;
+    run.s.run.CalculationEndedFlag = true;
     return refuse_too_large(std::isfinite(values[1]) ? L"Расход на входе в систему в ответе программы расчета сети"
                                                      : L"Напор на входе в систему в ответе программы расчета сети");
   }

@@ -32,7 +32,7 @@ StageEnd VelocityCheck(ArbRun& run, std::size_t k, double flow) {
       ui::msg_box(L"Недопустимая скорость движения воды на участке (" + ltrim(row[1].text) + L") -" + num_text(v) +
                       L" м/с. Продолжить расчет?",
                   ui::MsgButtons::YesNo, ui::MsgIcon::Critical, L"Предупреждение об ошибке", 1) == ui::MsgResult::No) {
-    s.run.CalculationEndedFlag = 1;
+    s.run.CalculationEndedFlag = true;
     return StageEnd::Stop;
   }
   return StageEnd::Continue;

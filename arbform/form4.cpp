@@ -190,7 +190,7 @@ void Form4::form_load() {
     }
   }
   if (!results[3].empty() && results[3] != L"nil") {
-    state.imported.ControlUnitOnSection = 1;
+    state.imported.ControlUnitOnSection = true;
     state.imported.ControlUnitSectionStart = results[3];
     state.imported.ControlUnitSectionEnd = results[4];
     Label7[2]->set_caption(L" Напор перед узлом управления");
@@ -205,7 +205,7 @@ void Form4::form_load() {
   LoadGraphicsData();
   state.imported.LoadedInputTexts = input_texts();
   // A stored calculation brings the report of its last completed run.
-  if (stored && state.imported.NetworkLoaded == 1 && reg::nonempty_file(L"rezres.txt")) state.printout.ResultsValid = 1;
+  if (stored && state.imported.NetworkLoaded && reg::nonempty_file(L"rezres.txt")) state.printout.ResultsValid = true;
 }
 
 void Form4::upgrade_working_file() {
@@ -225,7 +225,7 @@ void Form4::Command2_Click() {
 void Form4::Command3_Click() { unload(); }
 
 void Form4::Command5_Click() {
-  if (Modul1::open_results_view(Modul1::EmptyReport::Skip)) ResultsShown = 1;
+  if (Modul1::open_results_view(Modul1::EmptyReport::Skip)) ResultsShown = true;
 }
 
 void Form4::Command6_Click() { set_given_inlet_pressure_mode(!GivenInletPressureMode()); }
@@ -243,7 +243,7 @@ void Form4::Command8_Click() { Text4.set_visible(!Text4.visible()); }
 
 void Form4::Picture1_Click() {
   Picture1.bring_to_front();
-  if (ResultsShown == 0) Picture1.set_visible(false);
+  if (!ResultsShown) Picture1.set_visible(false);
 }
 
 }  // namespace dorv::arb

@@ -29,7 +29,7 @@ class Form4 : public ui::Form {
   Form4State state;
   // The results file has been opened once in this run of the program: a
   // click on the scheme then only brings it to the front.
-  int ResultsShown = 0;
+  bool ResultsShown = false;
   // "Печать" prints through this: the program hands its print command in
   // here, which gets the form's texts, its values and the size of its
   // scheme's box in twips.

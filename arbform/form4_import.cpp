@@ -43,7 +43,7 @@ void Form4::show_import(const NetworkImport& r) {
   if (r.left_as_it_was) return;
   restore_design_tops();
   if (r.export_converted) {
-    const bool on_section = state.imported.ControlUnitOnSection == 1;
+    const bool on_section = state.imported.ControlUnitOnSection;
     Label7[1]->set_caption(on_section ? L"Необх. напор на входе в систему" : L"Напор перед узлом управления");
     Label7[2]->set_caption(on_section ? L"Напор перед узлом управления" : L"Напор выше узла управления");
   }

@@ -58,7 +58,7 @@ bool Form4::store_calculation() {
 void Form4::form_unload() {
   // Input edited with no run since the import: the edits are offered for
   // storing as the grid form offers its input.
-  if (state.run.CalculationStarted != 1 && state.imported.NetworkLoaded == 1 && input_texts() != state.imported.LoadedInputTexts) {
+  if (!state.run.CalculationStarted && state.imported.NetworkLoaded && input_texts() != state.imported.LoadedInputTexts) {
     if (ui::msg_box(L"Расчет не выполнялся. Сохранить исходные данные?", MsgButtons::YesNo, MsgIcon::Question,
                     L"Сохранение исходных данных") == ui::MsgResult::Yes &&
         store_input_data())
@@ -70,7 +70,7 @@ void Form4::form_unload() {
   state.imported.GivenInletHead = 0;
   // A calculation is offered for storing once it has been run, or when this
   // opening imported an export, which exists nowhere else.
-  if (state.run.CalculationStarted == 1 || (state.imported.ExportImported && state.imported.NetworkLoaded == 1)) {
+  if (state.run.CalculationStarted || (state.imported.ExportImported && state.imported.NetworkLoaded)) {
     if (ui::msg_box(L"Сохранить расчет?", MsgButtons::YesNo, MsgIcon::Question, L"Сохранение расчета") ==
         ui::MsgResult::Yes)
       store_calculation();

@@ -3,6 +3,7 @@
 // that the calculation can work on them without the form.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,10 @@ enum class ComputedField { None, FreeHead, Intensity };
 struct ImportedValues {
   double DataVersion = 0;
   double GivenInletHead = 0;
-  int NetworkLoaded = 0;
+  bool NetworkLoaded = false;
   std::wstring NetworkFileName = L"rezult1.txt";
-  int ControlUnitOnSection = 0;
+  // The control unit sits on the pipe section between these two nodes.
+  bool ControlUnitOnSection = false;
   std::wstring ControlUnitSectionStart, ControlUnitSectionEnd;
   std::wstring LoadedValveLine;
   double LoadedMainIntensity = 0;
@@ -50,9 +52,9 @@ struct ImportedValues {
   GroupFlags OutletGroups;
   std::vector<NodeNumber> NodeNumberMap;
   Table NodeTable, OutletTable, SectionTable;
-  double NodeCount = 0, OutletListSize = 0, SectionCount = 0;
+  std::size_t NodeCount = 0, OutletListSize = 0, SectionCount = 0;
   PipeTable MainPipeTable, SecondPipeTable;
-  double MainPipeRows = 0, SecondPipeRows = 0;
+  std::size_t MainPipeRows = 0, SecondPipeRows = 0;
   std::wstring MainStandardPhrase;
   // The problem file and its outlet data as the import made them: every run
   // starts from them, so that heads scaled for a given inlet head never
@@ -70,8 +72,8 @@ struct ImportedValues {
 // Values of the calculation ("Пуск") that outlive one run: the printer and
 // the next run read them.
 struct RunValues {
-  int CalculationStarted = 0;
-  int CalculationEndedFlag = 0;
+  bool CalculationStarted = false;
+  bool CalculationEndedFlag = false;
   Table AnswerRows;
   double BalanceFactor = 1, BalanceError = 0;
   std::wstring ValveTypeName;
@@ -87,7 +89,7 @@ struct PrintoutValues {
   double MainFlowSum = 0, RackFlowSum = 0, DelugeFlowSum = 0, FireCockFlowSum = 0;
   // The tables, rezres.txt and the result fields belong to one completed run:
   // a run that stops half way leaves them mixed, and nothing may print them.
-  int ResultsValid = 0;
+  bool ResultsValid = false;
 };
 
 // The form's values that its load, buttons, import, calculation and

@@ -200,7 +200,7 @@ NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, cons
     const ControlSection cs = read_export_results(lines);
     v.ControlUnitSectionStart = cs.start;
     v.ControlUnitSectionEnd = cs.end;
-    v.ControlUnitOnSection = cs.on_section() ? 1 : 0;
+    v.ControlUnitOnSection = cs.on_section();
   }
   move_results(f);
 
@@ -232,10 +232,10 @@ NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, cons
   r.groups_stacked = true;
 
   v.NodeTable = read_node_table(lines);
-  v.NodeCount = static_cast<double>(v.NodeTable.size() - 1);
+  v.NodeCount = v.NodeTable.size() - 1;
   const Sections sections = build_sections(v.NodeTable);
   v.SectionTable = sections.table;
-  v.SectionCount = static_cast<double>(sections.table.size() - 1);
+  v.SectionCount = sections.table.size() - 1;
   for (const auto& l : sections.text4) r.SectionText += l + L"\r\n";
   if (sections.refused_node) return tell(too_many_pipes(*sections.refused_node), false);
 
@@ -243,8 +243,8 @@ NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, cons
   f.SchemeShown = true;
   if (f.Text9 != kNoStandard) load_main_pipe_table(v, f.Text9);
   v.ImportedOutletData = v.OutletDataInFile;
-  s.printout.ResultsValid = 0;
-  v.NetworkLoaded = 1;
+  s.printout.ResultsValid = false;
+  v.NetworkLoaded = true;
   return out;
 }
 

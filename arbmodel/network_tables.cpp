@@ -20,7 +20,7 @@ OutletList read_outlet_lists(const std::vector<std::wstring>& list_lines) {
   OutletList o;
   const auto all = blank_fields(list_lines.empty() ? std::wstring() : list_lines[0]);
   const std::size_t size = all.empty() ? 1 : all.size();
-  o.list_size = static_cast<double>(size);
+  o.list_size = size;
   o.table = make_table(size, 4);
   for (std::size_t k = 1; k < all.size(); ++k) o.table[k][1] = Cell::of_text(trim(all[k]));
   // The rows by their outlet's number: a kind list is looked up, not

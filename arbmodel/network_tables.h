@@ -17,7 +17,7 @@ struct GroupFlags {
 
 struct OutletList {
   Table table;          // rows 1..size-1, column 1: row number and kind letters ("д", "п", "с")
-  double list_size = 0; // OutletListSize: the outlets plus one
+  std::size_t list_size = 0;  // OutletListSize: the outlets plus one
   GroupFlags groups;
 };
 // From the four list lines after "#####2": all outlets, deluge heads, fire

@@ -24,7 +24,7 @@ void load_main_pipe_table(ImportedValues& v, std::wstring& standard) {
     return;
   }
   v.MainPipeTable = *t;
-  v.MainPipeRows = static_cast<double>(t->rows.size());
+  v.MainPipeRows = t->rows.size();
 }
 
 void load_second_pipe_table(ImportedValues& v, std::wstring& standard) {
@@ -34,7 +34,7 @@ void load_second_pipe_table(ImportedValues& v, std::wstring& standard) {
     return;
   }
   v.SecondPipeTable = *t;
-  v.SecondPipeRows = static_cast<double>(t->rows.size());
+  v.SecondPipeRows = t->rows.size();
 }
 
 }  // namespace dorv::arb

@@ -37,7 +37,7 @@ std::wstring zero_led(double v) {
 std::vector<std::wstring> outlet_table_lines(const Form4State& s) {
   std::vector<std::wstring> out;
   std::vector<std::size_t> rows;
-  for (std::size_t k = 1; k < s.imported.OutletTable.size() && static_cast<double>(k) < s.imported.OutletListSize; ++k) rows.push_back(k);
+  for (std::size_t k = 1; k < s.imported.OutletTable.size() && k < s.imported.OutletListSize; ++k) rows.push_back(k);
   for (std::size_t first = 0; first < rows.size(); first += 7) {
     const std::size_t count = std::min<std::size_t>(7, rows.size() - first);
     if (first == 0) out.push_back(rule(count));

@@ -14,7 +14,7 @@ namespace dorv::arbprint {
 void write_english_closing(Lines& out, const arb::NetworkFormTexts& f, const arb::Form4State& s, ReportUnits units) {
   if (!s.printout.SecondStandardNote.empty())
     out.push_back(L"          * Tubing in accordance with " + report::latin_standard_name(trim(f.Text10)));
-  if (s.imported.ControlUnitOnSection == 1) out.push_back(L"               **The equivalent length of the valve control unit");
+  if (s.imported.ControlUnitOnSection) out.push_back(L"               **The equivalent length of the valve control unit");
   for (int i = 0; i < 3; ++i) out.push_back(L"");
 
   const double full_flow = num_value(f.Text5[0]);
@@ -28,7 +28,7 @@ void write_english_closing(Lines& out, const arb::NetworkFormTexts& f, const arb
   const double first_head = num_value(f.Text5[1]);
   const double second_head = num_value(f.Text5[2]);
   const std::vector<report::ClosingPressure> pressures =
-      s.imported.ControlUnitOnSection == 1
+      s.imported.ControlUnitOnSection
           ? std::vector<report::ClosingPressure>{{L"*          Pressure before valve of Supervisory Device  ", first_head},
                                                  {L"*          Necessary pressure on logon", second_head}}
           : std::vector<report::ClosingPressure>{{L"*          Pressure after valve of Supervisory Device  ", first_head},

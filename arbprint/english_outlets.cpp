@@ -73,7 +73,7 @@ Block new_block(ReportUnits units) {
 
 void write_english_outlet_table(Lines& out, const arb::Form4State& s, ReportUnits units) {
   std::size_t outlets = 0;
-  while (outlets + 1 < s.imported.OutletTable.size() && static_cast<double>(outlets + 1) < s.imported.OutletListSize) ++outlets;
+  while (outlets + 1 < s.imported.OutletTable.size() && outlets + 1 < s.imported.OutletListSize) ++outlets;
   std::wstring top_rule = L"        --------------";
   Block block = new_block(units);
   for (std::size_t k = 1; k <= outlets; ++k) {

@@ -105,7 +105,7 @@ void write_english_pipe_table(Lines& out, const arb::Form4State& s, ReportUnits 
   out.push_back(kRule);
   for (const auto& head : english_pipe_table_heads(units)) out.push_back(head);
   out.push_back(kRule);
-  for (std::size_t r = 1; r < s.imported.SectionTable.size() && static_cast<double>(r) <= s.imported.SectionCount; ++r)
+  for (std::size_t r = 1; r < s.imported.SectionTable.size() && r <= s.imported.SectionCount; ++r)
     if (s.imported.SectionTable[r].size() > 7) out.push_back(section_line(s.imported.SectionTable[r], units));
   out.push_back(kRule);
 }

@@ -26,7 +26,7 @@ namespace Modul1 = reg::Modul1;
 
 // The report is the form's last completed run and written by this version.
 bool current_report_exists(const arb::Form4State& s) {
-  if (s.printout.ResultsValid != 1) return false;
+  if (!s.printout.ResultsValid) return false;
   if (!sys::file_exists(L"rezres.txt") || sys::file_len(L"rezres.txt") == 0) return false;
   return reg::first_line(L"rezres.txt").find(Modul1::Register.ProgramVersion) != std::wstring::npos;
 }

@@ -91,11 +91,11 @@ struct FeedSectionTable {
 
 // The form-level values that live while the form is loaded.
 struct GridFormState {
-  int ResultsValidFlag = 0;
-  int GridSolutionValid = 0;
-  int EarlierRunFlag = 0;
+  bool ResultsValidFlag = false;
+  bool GridSolutionValid = false;
+  bool EarlierRunFlag = false;
   int SolverChoice = 0;
-  int BranchRowWritten = 0;
+  bool BranchRowWritten = false;
   double EffectiveK = 0;
   double TotalHead = 0;
   double TotalFlow = 0;

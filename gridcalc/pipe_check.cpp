@@ -123,7 +123,7 @@ DiameterCheck CheckPipeDiameter(GridRun& run, int i, std::wstring t, bool field_
     out.second = a.second;
   }
   out.text = positive(t) ? t : kAbsent;
-  if (field_pass && s.GridSolutionValid == 0) s.GridFieldValues[i][1] = out.text;
+  if (field_pass && !s.GridSolutionValid) s.GridFieldValues[i][1] = out.text;
   return out;
 }
 

@@ -77,7 +77,7 @@ std::optional<ReportLines> grid_report_lines(const GridFormTexts& form, GridForm
 StageEnd BuildGridReport(GridRun& run) {
   const auto stop = [&run](const std::wstring& text) {
     // The next run solves the grid again rather than reuse what is gone.
-    run.state.GridSolutionValid = 0;
+    run.state.GridSolutionValid = false;
     ui::msg_box(text, ui::MsgButtons::OK, ui::MsgIcon::Exclamation, L"Прерывание расчета");
     return StageEnd::CommonExit;
   };

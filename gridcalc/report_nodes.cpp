@@ -29,7 +29,7 @@ void write_node_table(ReportLines& out, const GridResultTables& t, GridFormState
     // A line starting "маг" reads as 0: the ring pipe before the first
     // branch line, the parallel pipe after them.
     if (num_value(line) == 0) {
-      if (state.BranchRowWritten == 0) {
+      if (!state.BranchRowWritten) {
         out.push_back(L"          Кольц. ");
         out.push_back(L"          труба" +
                       (scan_layout ? columns(line, 4, line.size()) : columns(line, 4, 19) + columns(line, 26, 57)));
@@ -47,7 +47,7 @@ void write_node_table(ReportLines& out, const GridResultTables& t, GridFormState
     } else {
       out.push_back(std::wstring(12, L' ') +
                     (scan_layout ? line : columns(line, 1, 14) + columns(line, 22, 53)));
-      state.BranchRowWritten = 1;
+      state.BranchRowWritten = true;
     }
   }
   out.push_back(rule);

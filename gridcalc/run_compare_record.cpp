@@ -43,7 +43,7 @@ StageEnd compare_with_record(GridRun& run) {
   std::size_t next = 1;  // line 1, the calculation number, is not compared
   auto line = [&]() -> std::wstring { return next < lines.size() ? lines[next++] : std::wstring(); };
   auto grid_changed = [&] {
-    s.GridSolutionValid = 0;
+    s.GridSolutionValid = false;
     return StageEnd::Continue;
   };
 
@@ -68,8 +68,8 @@ StageEnd compare_with_record(GridRun& run) {
       L"отказа от расчета или кнопку ОК для выполнения расчета.",
       ui::MsgButtons::OKCancel, ui::MsgIcon::Question, L"Сообщение");
   if (answer != ui::MsgResult::OK) return StageEnd::CommonExit;
-  s.GridSolutionValid = 0;
-  s.ResultsValidFlag = 0;
+  s.GridSolutionValid = false;
+  s.ResultsValidFlag = false;
   if (run.hooks.draw_scheme) run.hooks.draw_scheme();
   return StageEnd::Continue;
 }

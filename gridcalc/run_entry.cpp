@@ -10,11 +10,11 @@ namespace dorv::grid {
 StageEnd run_entry(GridRun& run) {
   auto& f = run.form;
   auto& s = run.state;
-  s.ResultsValidFlag = 0;
-  s.BranchRowWritten = 0;
+  s.ResultsValidFlag = false;
+  s.BranchRowWritten = false;
   // The first run after loading keeps the stored previous results; later
   // runs move their own results over.
-  if (!f.Text5[0].empty() && s.EarlierRunFlag == 1) {
+  if (!f.Text5[0].empty() && s.EarlierRunFlag) {
     for (int i = 0; i < 4; ++i) {
       f.Text6[i] = f.Text5[i];
       f.Text5[i].clear();

@@ -98,7 +98,7 @@ StageEnd AskFeedPipeline(GridRun& run) {
   }
   if (ui::msg_box(L"Выполнить расчет?", ui::MsgButtons::YesNo, ui::MsgIcon::None, L"Запрос") != ui::MsgResult::Yes)
     return StageEnd::GiveUp;
-  run.state.ResultsValidFlag = 0;
+  run.state.ResultsValidFlag = false;
   if (run.hooks.draw_scheme) run.hooks.draw_scheme();
   return StageEnd::Continue;
 }

@@ -38,7 +38,7 @@ StageEnd run_stages(GridRun& run) {
     if (end != StageEnd::Continue) return end;
   }
   // An unchanged grid keeps the solution of the last completed run.
-  if (s.GridSolutionValid != 1) {
+  if (!s.GridSolutionValid) {
     s.ResultsSolverChoice = s.SolverChoice;
     if (hooks.show_texts) hooks.show_texts();
     for (auto stage : {WriteGridParameterFile, RunGridSolver, ReadGridResult}) {
@@ -55,8 +55,8 @@ StageEnd run_stages(GridRun& run) {
   if (end != StageEnd::Continue) return end;
   // Only a run that got this far has results and a grid solution that a
   // later run may reuse.
-  s.GridSolutionValid = 1;
-  s.ResultsValidFlag = 1;
+  s.GridSolutionValid = true;
+  s.ResultsValidFlag = true;
   // The scheme marks the operating sprinklers of the new report.
   if (hooks.draw_scheme) hooks.draw_scheme();
   if (hooks.hide_scheme) hooks.hide_scheme();
@@ -75,7 +75,7 @@ void RunGridCalculation(GridFormTexts& form, GridFormState& state, const GridRun
     state.TotalHeightDifference = 0;
     if (hooks.write_input_record) hooks.write_input_record(true);
   }
-  state.EarlierRunFlag = 1;
+  state.EarlierRunFlag = true;
   state.SolverChoice = 0;
 }
 

@@ -185,7 +185,7 @@ void Form2::form_load() {
   note(FillValveTypes());
   FillSecondPipeStandards(pipe_file ? &*pipe_file : nullptr);
   Picture1.set_visible(false);
-  State.GridSolutionValid = 0;
+  State.GridSolutionValid = false;
 
   if (register_state_.OpenedFromRegister) {
     Text2.set_text(L" " + ltrim(register_state_.SelectedCalcNumber));
@@ -255,7 +255,7 @@ void Form2::DrawGridScheme() {
   if (!grid::DrawGridScheme(Scheme, fields, Text4.text(), Picture1, Picture1.rect().width, Picture1.rect().height))
     return;
   if (const auto inlet = draw_feed_pipeline(Scheme, fields, Picture1)) Text1(16).set_text(*inlet);
-  if (State.ResultsValidFlag != 1) return;
+  if (!State.ResultsValidFlag) return;
   // The operating sprinklers of the last valid calculation, from its report.
   const auto report = try_read_lines(sys::resolve(L"rezres.txt"));
   const MarkResult marked = report ? mark_operating_sprinklers(Scheme, *report) : MarkResult::NoTable;
@@ -295,7 +295,7 @@ std::vector<std::wstring> Form2::closing_record() const {
 }
 
 void Form2::close_calculation() {
-  const bool results_valid = State.ResultsValidFlag != 0;
+  const bool results_valid = State.ResultsValidFlag;
   if (!results_valid) write_lines_atomic(sys::resolve(L"rezult2.txt"), closing_record());
   const MsgResult answer =
       results_valid ? ui::msg_box(L"Сохранить расчет?", MsgButtons::YesNo, MsgIcon::Question, L"Сохранение расчета")

@@ -130,7 +130,7 @@ void Form2::RunGridCalculation() {
     ~ShowAtEnd() { show_texts_on(form, texts); }
   } show_at_end{*this, texts};
   grid::RunGridCalculation(texts, State, hooks, sys::current_folder());
-  if (State.ResultsValidFlag == 1) {
+  if (State.ResultsValidFlag) {
     keep_record_of_results(record, record);
   } else if (scheme_drawn) {
     // A run that drew the scheme and stopped leaves the fields under it

@@ -24,7 +24,7 @@ namespace {
 // another.
 bool results_of_shown_input(const grid::Form2& form) {
   const auto& s = form.State;
-  return s.ResultsValidFlag == 1 && !s.ResultsInput.empty() && s.ResultsInput == grid::input_texts(grid::texts_of(form));
+  return s.ResultsValidFlag && !s.ResultsInput.empty() && s.ResultsInput == grid::input_texts(grid::texts_of(form));
 }
 
 // Prints the text and the scheme page; false when the document was dropped.

@@ -10,24 +10,24 @@
 namespace dorv::reg {
 
 void Form1::update_search_caption() {
-  Command4.set_caption(register_state_.SearchResultShown == 1 ? L"Перечень" : L"Поиск");
+  Command4.set_caption(register_state_.SearchResultShown ? L"Перечень" : L"Поиск");
 }
 
 void Form1::leave_search_result() {
   delete_quietly(L"karman1");
-  register_state_.SearchResultShown = 0;
+  register_state_.SearchResultShown = false;
   update_search_caption();
 }
 
 void Form1::show_search_result(const std::vector<CatalogRecord>& hits) {
-  register_state_.SearchResultShown = 1;
+  register_state_.SearchResultShown = true;
   update_search_caption();
   write_catalog(L"karman1", hits);
   ReloadRegister();
 }
 
 void Form1::Command4_Click() {
-  if (register_state_.SearchResultShown == 1) {
+  if (register_state_.SearchResultShown) {
     leave_search_result();
     ReloadRegister();
     return;
@@ -41,7 +41,7 @@ void Form1::Command4_Click() {
       L"Введите номер расчета или нажмите кнопку Cancel, если хотите найти расчет по номеру договора",
       L"Поиск по номеру расчета", LastNumberQuery);
   if (const double number = num_value(LastNumberQuery); number != 0) {
-    register_state_.SearchResultShown = 1;
+    register_state_.SearchResultShown = true;
     ListView1.clear_items();
     update_search_caption();
     for (const auto& r : records)

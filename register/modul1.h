@@ -45,7 +45,7 @@ struct RegisterState {
   std::wstring SelectedObject;
   bool OpenedFromRegister = false;  // the open calculation came from the list, not "new"
   long long CalcNumberBase = 0;     // the highest number taken; a new calculation gets the next
-  int SearchResultShown = 0;        // the list shows the search result karman1 (the button reads "Перечень")
+  bool SearchResultShown = false;   // the list shows the search result karman1 (the button reads "Перечень")
   // The highest calculation number a list load has met; it never decreases.
   int HighestCalcNumber = 0;
   // The open calculation's identifier as the list shows it, or the kind code

@@ -96,7 +96,7 @@ void BM_GridRun(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     RunGridCalculation(form, s, hooks, folder.dir());
     total += std::chrono::steady_clock::now() - t0;
-    if (s.ResultsValidFlag != 1) {
+    if (!s.ResultsValidFlag) {
       state.SkipWithError("the run gave no results");
       break;
     }
@@ -135,7 +135,7 @@ void BM_GridRunRealWait(benchmark::State& state) {
     RunGridCalculation(form, s, hooks, folder.dir());
     const auto shown = Clock::now();
     if (watcher.joinable()) watcher.join();
-    if (s.ResultsValidFlag != 1) {
+    if (!s.ResultsValidFlag) {
       state.SkipWithError("the run gave no results");
       break;
     }

@@ -69,7 +69,7 @@ TEST_F(NetworkFilesTest, AWorkingFileThatCannotBeWrittenIsNamedAndTheNetworkStay
     EXPECT_EQ(folder_.get("rezult1.txt"), network);
     EXPECT_TRUE(folder_.has("rezult.ko2"));
     // The problem file may be the new network's: a run imports again.
-    EXPECT_EQ(s.imported.NetworkLoaded, c.unwritable ? 1 : 0);
+    EXPECT_EQ(s.imported.NetworkLoaded, c.unwritable != nullptr);
   }
 }
 

@@ -53,7 +53,7 @@ TEST_F(CalcTest, RefusalsLeaveTheNetworkDataWhole) {
     EXPECT_EQ(messages()[0].substr(0, c.text_start.size()), c.text_start);
     EXPECT_EQ(last_message().title, c.title);
     EXPECT_EQ(bytes("rezult1.txt"), record);
-    EXPECT_EQ(f4.state.printout.ResultsValid, 0);
+    EXPECT_FALSE(f4.state.printout.ResultsValid);
   }
   // A valve found by its name and diameter: the size line is chosen; a name
   // without a usable size takes the size of its section (1-2, DN 65).
@@ -119,7 +119,7 @@ TEST_F(CalcTest, ValuesTooLargeAreRefusedWithWhatTheyAre) {
                                                     L"\" слишком велико. Нажмите ОК для возврата к началу расчета."});
     EXPECT_EQ(last_message().title, L"Предупреждение");
     EXPECT_EQ(f4.Text5[0]->text(), L"");
-    EXPECT_EQ(f4.state.printout.ResultsValid, 0);
+    EXPECT_FALSE(f4.state.printout.ResultsValid);
     EXPECT_EQ(bytes("rezult1.txt"), record);
     if (field) field->set_text(before);
   }
@@ -187,7 +187,7 @@ TEST_F(CalcTest, AnEmptyNetworkDataFileIsNeverStored) {
 
 TEST_F(CalcTest, FailedImportRefusesTheRun) {
   Form4& f4 = open_new();
-  f4.state.imported.NetworkLoaded = 0;
+  f4.state.imported.NetworkLoaded = false;
   put("rezult1.txt", L"");
   forget_messages();
   host_.answer_message(MsgResult::OK);

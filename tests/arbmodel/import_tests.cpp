@@ -49,8 +49,8 @@ TEST_F(NetworkImportTest, AnExportIsConvertedIntoTheLinesToWriteTheFieldsAndTheT
   EXPECT_EQ(s.imported.ImportedProblem, out.writes.problem);
   EXPECT_TRUE(s.imported.ExportImported);
   EXPECT_EQ(s.imported.DataVersion, 540);
-  EXPECT_EQ(s.imported.NetworkLoaded, 1);
-  EXPECT_GT(s.imported.MainPipeRows, 0);
+  EXPECT_TRUE(s.imported.NetworkLoaded);
+  EXPECT_GT(s.imported.MainPipeRows, 0u);
   // The fields as the head lines give them, the results moved to the
   // previous run's column, the design values cleared.
   EXPECT_EQ(f.Text1, (std::array<std::wstring, 4>{L" 0.08", L" 12", L" .47", L" 4.17"}));
@@ -98,7 +98,7 @@ TEST_F(NetworkImportTest, AnImportThatStopsTellsWhyAndShowsWhatItGotTo) {
   EXPECT_FALSE(r.messages[0].file_fault);
   EXPECT_TRUE(r.head_lines_read && r.export_converted);
   EXPECT_FALSE(r.left_as_it_was || r.groups_stacked || r.scheme || f.SchemeShown);
-  EXPECT_EQ(s.imported.NetworkLoaded, 0);
+  EXPECT_FALSE(s.imported.NetworkLoaded);
   EXPECT_TRUE(out.writes.problem && out.writes.network);
 }
 
@@ -154,7 +154,7 @@ TEST_F(NetworkImportTest, ADamagedExportIsRefusedAndTheFormKeepsItsNetwork) {
     EXPECT_EQ(f.Text5, kResults);
     EXPECT_EQ(f.Text20, L" 0.13");
     EXPECT_TRUE(f.SchemeShown);
-    EXPECT_EQ(s.imported.NetworkLoaded, 1);
+    EXPECT_TRUE(s.imported.NetworkLoaded);
     EXPECT_EQ(s.imported.ImportedProblem, problem);
   }
 }

@@ -224,7 +224,7 @@ TEST(ProblemFile, FeedNodeAddedWithTheLinksItNeeds) {
 
 TEST(NetworkTables, OutletKindsAndGroups) {
   const auto o = read_outlet_lists({L"4 3 4 7 9", L"2 4 7", L"1 7", L"0"});
-  EXPECT_EQ(o.list_size, 5);
+  EXPECT_EQ(o.list_size, 5u);
   EXPECT_EQ(o.table[1][1].text, L"3");
   EXPECT_EQ(o.table[2][1].text, L"4д");
   EXPECT_EQ(o.table[3][1].text, L"7дп");

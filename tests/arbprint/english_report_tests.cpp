@@ -30,7 +30,7 @@ class EnglishArbitraryReportTest : public CalcTest {
     Form4& f4 = open_new();
     f4.Command1.click();
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(f4.state.printout.ResultsValid, 1);
+    EXPECT_TRUE(f4.state.printout.ResultsValid);
     forget_messages();
     return f4;
   }
@@ -125,7 +125,7 @@ TEST(EnglishClosing, ControlUnitAtTheInletAndSprinklersOnly) {
   // fire cocks: no flow split, the heads after and before the valve.
   dorv::arb::NetworkFormTexts form;
   Form4State s;
-  s.imported.ControlUnitOnSection = 0;
+  s.imported.ControlUnitOnSection = false;
   s.printout.SecondStandardNote = L" по ГОСТ 3262-75 (ВГП)";
   form.Text10 = L" ГОСТ 3262-75 (ВГП) ";
   form.Text5 = {L"12.4", L"25.5", L"29.43"};
@@ -217,7 +217,7 @@ TEST(EnglishOutletTable, SevenOutletsToABlockAndTheTopRuleOnlyOnce) {
     Form4State s = one_outlet(L"5");
     s.imported.OutletTable = dorv::arb::make_table(outlets, 3);
     for (std::size_t k = 1; k <= outlets; ++k) s.imported.OutletTable[k][1] = Cell::of_text(L"5");
-    s.imported.OutletListSize = static_cast<double>(outlets + 1);
+    s.imported.OutletListSize = outlets + 1;
     Lines out;
     dorv::arbprint::write_english_outlet_table(out, s, ReportUnits::US);
     const std::wstring rule7 = L"        --------------" + std::wstring(56, L'-');

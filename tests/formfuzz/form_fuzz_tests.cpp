@@ -516,7 +516,7 @@ TEST_F(FormFuzz, LongAndDamagedExports) {
     put_bytes("rezult.ko2", below(host_.rng, 4) ? stretched_export(exported, host_.rng) : exported);
     put_bytes("rezult.kms", below(host_.rng, 2) ? stretched_scheme(scheme, host_.rng) : scheme);
     const std::string network = read_bytes(dir() / "rezult1.txt");
-    const double loaded = f4->state.imported.NetworkLoaded;
+    const bool loaded = f4->state.imported.NetworkLoaded;
     f4->Command4.click();
     if (fs::exists(dir() / "rezult.ko2")) {
       EXPECT_EQ(read_bytes(dir() / "rezult1.txt"), network);

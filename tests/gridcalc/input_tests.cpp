@@ -244,7 +244,7 @@ TEST_F(GridRunTest, RefusesImplausibleInputBeforeWritingAnything) {
     EXPECT_FALSE(has("spr.in"));
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(records.empty());
-    EXPECT_EQ(state.EarlierRunFlag, 1);
+    EXPECT_TRUE(state.EarlierRunFlag);
     EXPECT_EQ(state.SolverChoice, 0);
     EXPECT_TRUE(host.script_done());
   }
@@ -282,7 +282,7 @@ TEST_F(GridRunTest, SecondStandardDiameterWithoutSecondStandardEndsTheRunShort) 
   EXPECT_EQ(m.text, L"Второй ГОСТ на трубы не указан.\r\nУкажите второй ГОСТ в окне Трубы*");
   EXPECT_EQ(m.title, L"Не указан второй ГОСТ на трубы");
   EXPECT_EQ(m.buttons, ui::MsgButtons::CancelTryContinue);
-  EXPECT_EQ(state.EarlierRunFlag, 0);  // the short exit
+  EXPECT_FALSE(state.EarlierRunFlag);  // the short exit
   EXPECT_FALSE(has("spr.in"));
 }
 
@@ -295,7 +295,7 @@ TEST_F(GridRunTest, AsksForARequiredFieldAndGivesUpOnAnEmptyAnswer) {
   EXPECT_EQ(host.messages().at(0).request.text, L"Отказ от пуска?");
   EXPECT_EQ(host.messages().at(0).request.title, L"Отказ");
   EXPECT_EQ(records, std::vector<bool>{true});
-  EXPECT_EQ(state.EarlierRunFlag, 1);
+  EXPECT_TRUE(state.EarlierRunFlag);
   EXPECT_FALSE(has("spr.in"));
 }
 
@@ -337,7 +337,7 @@ std::vector<std::wstring> record_of(const GridFormTexts& f) {
 }
 
 TEST_F(GridRunTest, UnchangedInputAsksBeforeCalculatingAgain) {
-  state.GridSolutionValid = 1;
+  state.GridSolutionValid = true;
   write_lines(folder / "rezult2.txt", record_of(form));
   host.answer_message(MsgResult::Cancel);
   run();
@@ -348,12 +348,12 @@ TEST_F(GridRunTest, UnchangedInputAsksBeforeCalculatingAgain) {
   EXPECT_EQ(m.title, L"Сообщение");
   EXPECT_EQ(m.buttons, ui::MsgButtons::OKCancel);
   EXPECT_EQ(m.icon, ui::MsgIcon::Question);
-  EXPECT_EQ(state.EarlierRunFlag, 1);
+  EXPECT_TRUE(state.EarlierRunFlag);
   EXPECT_FALSE(has("spr.in"));
 }
 
 TEST_F(GridRunTest, AChangedValveKeepsTheGridSolution) {
-  state.GridSolutionValid = 1;
+  state.GridSolutionValid = true;
   reuse_solution();
   state.TotalHead = 20.5;
   state.TotalFlow = 5.13;
@@ -365,7 +365,7 @@ TEST_F(GridRunTest, AChangedValveKeepsTheGridSolution) {
   EXPECT_TRUE(started.empty());
   EXPECT_FALSE(has("spr.in"));
   EXPECT_EQ(form.Text5[0], L" 5.13");
-  EXPECT_EQ(state.ResultsValidFlag, 1);
+  EXPECT_TRUE(state.ResultsValidFlag);
 }
 
 }  // namespace

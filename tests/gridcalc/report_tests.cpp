@@ -63,7 +63,7 @@ TEST_F(GridReportTest, WritesTheReportOfBothLayoutsByteForByte) {
     host.answer_message(MsgResult::Yes);
     RunGridCalculation(form, state, hooks, f.dir());
     EXPECT_EQ(message_texts(), std::vector<std::wstring>{L"Выполнить расчет?"});
-    EXPECT_EQ(state.ResultsValidFlag, 1);
+    EXPECT_TRUE(state.ResultsValidFlag);
     EXPECT_EQ(f.get("rezres.txt"), read_bytes(kData / c.name / "rezres.txt"));
   }
 }
@@ -204,13 +204,13 @@ TEST_F(GridReportTest, AMissingOrShortResultFileKeepsTheEarlierReport) {
     if (spr_out) f.put("spr.out", *spr_out);
     f.put("rezres.txt", "an earlier report");
     state = {};
-    state.GridSolutionValid = 1;
+    state.GridSolutionValid = true;
     host.clear_records();
     host.answer_message(MsgResult::OK);
     GridRun r{form, state, hooks, f.dir()};
     EXPECT_EQ(BuildGridReport(r), StageEnd::CommonExit);
     EXPECT_EQ(f.get("rezres.txt"), "an earlier report");
-    EXPECT_EQ(state.GridSolutionValid, 0);
+    EXPECT_FALSE(state.GridSolutionValid);
     ASSERT_EQ(host.messages().size(), 1u);
     EXPECT_EQ(host.messages()[0].request.text,
               L"Файл результатов расчета spr.out отсутствует или неполон. Отчет о расчете не записан, прежний "

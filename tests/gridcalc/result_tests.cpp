@@ -29,9 +29,9 @@ TEST_F(GridRunTest, CompletedRunShowsTheFourResults) {
   EXPECT_EQ(form.Text4, L"10d50");
   EXPECT_EQ(records, std::vector<bool>{false});
   EXPECT_TRUE(has("rezres.txt"));
-  EXPECT_EQ(state.ResultsValidFlag, 1);
-  EXPECT_EQ(state.GridSolutionValid, 1);
-  EXPECT_EQ(state.EarlierRunFlag, 1);
+  EXPECT_TRUE(state.ResultsValidFlag);
+  EXPECT_TRUE(state.GridSolutionValid);
+  EXPECT_TRUE(state.EarlierRunFlag);
   EXPECT_EQ(state.SolverChoice, 0);
   EXPECT_TRUE(host.script_done());
 
@@ -66,7 +66,7 @@ TEST_F(GridRunTest, ATypedValveCoefficientIsReadWithAPointOrAComma) {
     EXPECT_EQ(form.Text5[3], c.before_unit);
     EXPECT_EQ(form.Combo1_1, c.kept);
     EXPECT_EQ(state.ValveSelection, L"");
-    EXPECT_EQ(state.ResultsValidFlag, 1);
+    EXPECT_TRUE(state.ResultsValidFlag);
   }
 }
 
@@ -112,8 +112,8 @@ TEST_F(GridRunTest, NoToAVelocityWarningLeavesNoResults) {
   EXPECT_EQ(host.messages().size(), 2u);
   // Neither the results nor the grid solution count: closing writes the edited
   // input, and the next run solves the grid again.
-  EXPECT_EQ(state.ResultsValidFlag, 0);
-  EXPECT_EQ(state.GridSolutionValid, 0);
+  EXPECT_FALSE(state.ResultsValidFlag);
+  EXPECT_FALSE(state.GridSolutionValid);
   EXPECT_TRUE(records.empty());
   EXPECT_EQ(form.Text5[0], L"");
   host.answer_message(MsgResult::Yes);
@@ -131,8 +131,8 @@ TEST_F(GridRunTest, NoToAFeedVelocityWarningKeepsTheNextRunSolving) {
   EXPECT_EQ(host.messages().back().request.text,
             L"Недопустимая скорость движения воды на участке N 1 питающего трубопровода -  14.81 м/с.\r\n"
             L"Продолжить расчет?");
-  EXPECT_EQ(state.GridSolutionValid, 0);
-  EXPECT_EQ(state.ResultsValidFlag, 0);
+  EXPECT_FALSE(state.GridSolutionValid);
+  EXPECT_FALSE(state.ResultsValidFlag);
 }
 
 TEST_F(GridRunTest, EmptyResultFileInterruptsTheRun) {
@@ -143,7 +143,7 @@ TEST_F(GridRunTest, EmptyResultFileInterruptsTheRun) {
   EXPECT_EQ(m.text, L"Работа программы прервана. Нажмите ОК для возврата к началу расчета.");
   EXPECT_EQ(m.title, L"Прерывание расчета");
   EXPECT_EQ(m.icon, ui::MsgIcon::None);
-  EXPECT_EQ(state.ResultsValidFlag, 0);
+  EXPECT_FALSE(state.ResultsValidFlag);
   EXPECT_FALSE(has("rezres.txt"));
   EXPECT_TRUE(records.empty());
 }
@@ -173,14 +173,14 @@ TEST_F(GridRunTest, ACommandFileThatFailsEndsTheWait) {
     EXPECT_EQ(host.messages().back().request.text, c.text);
     EXPECT_EQ(host.messages().back().request.title, c.title);
     EXPECT_FALSE(has("prom.in"));
-    EXPECT_EQ(state.EarlierRunFlag, 1);
-    EXPECT_EQ(state.ResultsValidFlag, 0);
+    EXPECT_TRUE(state.EarlierRunFlag);
+    EXPECT_FALSE(state.ResultsValidFlag);
   }
 }
 
 TEST_F(GridRunTest, ComputesTheFeedPipelineSectionBySection) {
   form.Text4 = L"20,10d50,30d65h-2";
-  state.GridSolutionValid = 1;  // the grid's solution is reused
+  state.GridSolutionValid = true;  // the grid's solution is reused
   reuse_solution();
   state.TotalHead = 20.5;
   state.TotalFlow = 5.13;
@@ -250,7 +250,7 @@ TEST_F(GridRunTest, RefusesResultsNoBuildingHasAndShowsNone) {
     EXPECT_EQ(form.Text5, (std::array<std::wstring, 4>{}));
     EXPECT_TRUE(records.empty());
     EXPECT_FALSE(has("rezres.txt"));
-    EXPECT_EQ(state.ResultsValidFlag, 0);
+    EXPECT_FALSE(state.ResultsValidFlag);
     EXPECT_TRUE(host.script_done());
   }
 }

@@ -241,7 +241,7 @@ TEST_F(GridFormTest, TheSchemeMarksTheOperatingSprinklersOfAValidReport) {
   g.Command5.click();
   EXPECT_TRUE(marks().empty());
   g.Command5.click();
-  g.State.ResultsValidFlag = 1;
+  g.State.ResultsValidFlag = true;
   g.Command5.click();
   EXPECT_EQ(marks(), (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}, {2, 3}}));
   EXPECT_TRUE(host_.messages().empty());

@@ -35,7 +35,7 @@ class EnglishGridReportTest : public GridReportTest {
     };
     host.answer_message(MsgResult::Yes);
     RunGridCalculation(form, state, hooks, f.dir());
-    ASSERT_EQ(state.ResultsValidFlag, 1);
+    ASSERT_TRUE(state.ResultsValidFlag);
     // As the print command does first: the dead-end flag tells the layout of
     // spr.out, which the run has left cleared.
     if (form.Text1[17] != L" нет" && (form.Text1[5] != L" нет" || form.Text1[6] != L" нет")) state.SolverChoice = 1;

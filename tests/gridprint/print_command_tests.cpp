@@ -44,7 +44,7 @@ class GridPrintTest : public RegisterTest {
     put_bytes("rezres.txt", read_bytes(kReports / "ring" / "rezres.txt"));
     put_bytes("spr.out", read_bytes(kReports / "ring" / "spr.out"));
     host_.listed_printers().recorder().fail_with(L"");
-    form_->State.ResultsValidFlag = 1;
+    form_->State.ResultsValidFlag = true;
     form_->State.ResultsInput = grid::input_texts(grid::texts_of(*form_));
     form_->State.ResultsSolverChoice = 0;
   }
@@ -79,7 +79,7 @@ TEST_F(GridPrintTest, RefusesWithoutAComputedResultBeforeTheSetUpDialog) {
       {"no result", [&] { fs::remove(at("spr.out")); }},
       {"empty report", [&] { put("rezres.txt", L""); }, 2},
       // The files of an earlier run stay, but they are not this input's.
-      {"the last run gave no result", [&] { form_->State.ResultsValidFlag = 0; }},
+      {"the last run gave no result", [&] { form_->State.ResultsValidFlag = false; }},
       {"no run since the form was opened", [&] { form_->State.ResultsInput.clear(); }},
       {"a field edited after the run", [&] { form_->Text1(5).type(L" 1"); }},
       {"the feed pipeline edited after the run", [&] { form_->Text4.type(L"20d50,10d50"); }},
@@ -123,7 +123,7 @@ TEST_F(GridPrintTest, CancelledSetUpPrintsNothingAndLeavesTheRunsState) {
   EXPECT_FALSE(printer().in_document());
   EXPECT_EQ(form_->State.SolverChoice, 0);
   EXPECT_EQ(form_->State.ResultsSolverChoice, 1);
-  EXPECT_EQ(form_->State.ResultsValidFlag, 1);
+  EXPECT_TRUE(form_->State.ResultsValidFlag);
 }
 
 TEST_F(GridPrintTest, PrintsTheRussianReportPageByPageThenTheScheme) {

@@ -161,12 +161,12 @@ TEST_F(SearchTest, ByNumberContractPrefixOrObjectFragment) {
     SCOPED_TRACE(c.name);
     search(c.answers);
     EXPECT_EQ(ids(), c.ids);
-    EXPECT_EQ(Modul1::Register.SearchResultShown, 1);
+    EXPECT_TRUE(Modul1::Register.SearchResultShown);
     EXPECT_EQ(f().Command4.caption(), L"Перечень");
     EXPECT_EQ(read_catalog(L"karman1").size(), c.ids.size());
     // The button leads back to the full list.
     f().Command4.click();
-    EXPECT_EQ(Modul1::Register.SearchResultShown, 0);
+    EXPECT_FALSE(Modul1::Register.SearchResultShown);
     EXPECT_EQ(f().Command4.caption(), L"Поиск");
     EXPECT_FALSE(exists("karman1"));
     EXPECT_EQ(ids().size(), 5u);
@@ -181,7 +181,7 @@ TEST_F(SearchTest, ByNumberContractPrefixOrObjectFragment) {
   EXPECT_EQ(in[in.size() - 1].request.default_text, L"дворец");
   // Every box cancelled: the full list, still in the normal state.
   EXPECT_EQ(ids().size(), 5u);
-  EXPECT_EQ(Modul1::Register.SearchResultShown, 0);
+  EXPECT_FALSE(Modul1::Register.SearchResultShown);
   EXPECT_EQ(f().Command4.caption(), L"Поиск");
   EXPECT_FALSE(exists("karman1"));
 }
@@ -240,7 +240,7 @@ TEST_F(DeleteTest, DeletingDuringASearchRemovesTheRecordFromTheSearchResult) {
   f().Command5.click();
   EXPECT_EQ(listed(), std::vector<std::wstring>{L"    1-R|1|Объект 1"});
   EXPECT_EQ(bytes("karman1"), cp(L" 1-R\r\n1\r\nОбъект 1\r\n"));
-  EXPECT_EQ(Modul1::Register.SearchResultShown, 1);
+  EXPECT_TRUE(Modul1::Register.SearchResultShown);
   EXPECT_EQ(f().Command4.caption(), L"Перечень");
   EXPECT_FALSE(stored(11, "in.prr"));
   f().Command4.click();

@@ -68,13 +68,13 @@ TEST_F(StorageTest, SavingARecordReplacesOnlyItsOwnRecord) {
   f().Command4.click();
   f().save_catalog_record({L" 15-R", L"23", L"Новое здание"});
   EXPECT_EQ(bytes("karman1"), cp(L" 15-R\r\n23\r\nНовое здание\r\n"));
-  EXPECT_EQ(Modul1::Register.SearchResultShown, 1);
+  EXPECT_TRUE(Modul1::Register.SearchResultShown);
 
   // A new calculation leaves the search result first.
   Modul1::Register.OpenedFromRegister = false;
   f().save_catalog_record({L" 16-R", L"", L"Дом"});
   EXPECT_FALSE(exists("karman1"));
-  EXPECT_EQ(Modul1::Register.SearchResultShown, 0);
+  EXPECT_FALSE(Modul1::Register.SearchResultShown);
   EXPECT_EQ(f().Command4.caption(), L"Поиск");
   EXPECT_EQ(read_catalog(L"prr.kat").back().id, L" 16-R");
   // A missing catalog is created with the record.
