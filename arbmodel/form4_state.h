@@ -9,6 +9,7 @@
 #include "arbmodel/cells.h"
 #include "arbmodel/network_tables.h"
 #include "arbmodel/problem_file.h"
+#include "platform/program_files.h"
 #include "tables/pipe_standard.h"
 
 namespace dorv::arb {
@@ -34,7 +35,7 @@ struct ImportedValues {
   double DataVersion = 0;
   double GivenInletHead = 0;
   int NetworkLoaded = 0;
-  std::wstring NetworkFileName = L"rezult1.txt";
+  std::wstring NetworkFileName = sys::kNetworkDataFile;
   int ControlUnitOnSection = 0;
   std::wstring ControlUnitSectionStart, ControlUnitSectionEnd;
   std::wstring LoadedValveLine;
