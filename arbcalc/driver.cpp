@@ -10,6 +10,7 @@
 #include "arbmodel/pipe_tables.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "tables/k_factor.h"
 #include "tables/value_ranges.h"
 #include "text/numtext.h"
@@ -241,7 +242,7 @@ StageEnd refuse(const std::wstring& text, const std::wstring& title) {
 StageEnd check_and_take_input(ArbRun& run) {
   NetworkFormTexts& f = run.f;
   Form4State& s = run.s;
-  if (sys::file_exists(L"rezult.ko2"))
+  if (sys::file_exists(sys::kNetworkExportFile))
     return refuse(L"Вы НЕ выполнили загрузку подготовленных приложением ВИРН-Дорв Графика данных.\r\n"
                   L"Нажмите кнопку ЗАГРУЗКА ДАННЫХ основной панели.",
                   L"Предупреждение");
@@ -249,10 +250,10 @@ StageEnd check_and_take_input(ArbRun& run) {
     return refuse(L"Поскольку подготовка данных для расчета была выполнена устаревшей версией программы, для "
                   L"выполнения расчета перейдите в Автокад и произведите новую обработку расчетной схемы",
                   L"Устаревшая версия");
-  if (run.hooks.calc_id != L"TI" && sys::file_exists(L"rezres.txt")) {
+  if (run.hooks.calc_id != L"TI" && sys::file_exists(sys::kReportFile)) {
     if (s.imported.DataVersion < kOldestVersion) {
       // A report that cannot be read names no version: the data's own stands.
-      const auto report = read_file_lines(L"rezres.txt").value_or(std::vector<std::wstring>{});
+      const auto report = read_file_lines(sys::kReportFile).value_or(std::vector<std::wstring>{});
       if (!report.empty()) s.imported.DataVersion = version_of_report_title(report[0]);
     }
     if (s.imported.DataVersion > 0 && s.imported.DataVersion < kOldestVersion)

@@ -9,6 +9,7 @@
 #include "arbcalc/arbrun.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -88,7 +89,7 @@ StageEnd GivenPressureLoop(ArbRun& run) {
   // Every run starts from the problem file as the import made it.
   if (!s.imported.ImportedProblem.empty()) {
     try {
-      write_lines(sys::resolve(L"spr.in"), s.imported.ImportedProblem);
+      write_lines(sys::resolve(sys::kSolverInputFile), s.imported.ImportedProblem);
     } catch (const FileError&) {
       return refuse(L"Не удается записать файл задачи расчета spr.in.", L"Остановка расчета из-за ошибки");
     }

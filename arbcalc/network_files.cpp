@@ -1,6 +1,7 @@
 #include "arbcalc/network_files.h"
 
 #include "arbmodel/form_texts.h"
+#include "platform/program_files.h"
 
 namespace dorv::arb {
 
@@ -13,8 +14,8 @@ std::wstring cannot_write_problem(const std::wstring& name) {
 }  // namespace
 
 NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstring& stored_input_path) {
-  const ImportSource source = sys::file_exists(L"rezult.ko2")
-                                  ? ImportSource{true, read_file_lines(L"rezult.ko2")}
+  const ImportSource source = sys::file_exists(sys::kNetworkExportFile)
+                                  ? ImportSource{true, read_file_lines(sys::kNetworkExportFile)}
                                   : ImportSource{false, read_file_lines(s.imported.NetworkFileName)};
   // The import works on copies, kept once its files are written.
   Form4State state = s;
@@ -23,9 +24,10 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
   if (r.shown.left_as_it_was) return r.shown;
 
   const ImportWrites& w = r.writes;
-  if (w.problem_without_feed && !write_file_lines(L"spr1.in", *w.problem_without_feed))
-    return refused_import(cannot_write_problem(L"spr1.in"));
-  if (w.problem && !write_file_lines(L"spr.in", *w.problem)) return refused_import(cannot_write_problem(L"spr.in"));
+  if (w.problem_without_feed && !write_file_lines(sys::kProblemWithoutFeedFile, *w.problem_without_feed))
+    return refused_import(cannot_write_problem(sys::kProblemWithoutFeedFile));
+  if (w.problem && !write_file_lines(sys::kSolverInputFile, *w.problem))
+    return refused_import(cannot_write_problem(sys::kSolverInputFile));
   if (w.network) {
     if (!write_file_lines(s.imported.NetworkFileName, *w.network)) {
       // spr.in is the new network's by now: the next run imports again.
@@ -34,7 +36,7 @@ NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstr
                             L". Исходные данные расчета не изменены.");
     }
     try {
-      sys::delete_if_exists(L"rezult.ko2");
+      sys::delete_if_exists(sys::kNetworkExportFile);
     } catch (const FileError&) {
       // The network data file holds the export already: one left behind is
       // imported again next time.

@@ -6,6 +6,7 @@
 #include "arbcalc/arbrun.h"
 #include "arbmodel/cells.h"
 #include "platform/files.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -47,7 +48,7 @@ StageEnd write_outlet_data(ArbRun& run) {
   const double outlets = static_cast<double>(s.imported.OutletListSize) - 1;
   std::vector<std::wstring> lines;
   try {
-    lines = read_lines(sys::resolve(L"spr.in"));
+    lines = read_lines(sys::resolve(sys::kSolverInputFile));
   } catch (const FileError&) {
     return refuse(L"Файл задачи расчета spr.in отсутствует или пуст. Загрузите данные заново.",
                   L"Остановка расчета из-за ошибки");
@@ -93,8 +94,8 @@ StageEnd write_outlet_data(ArbRun& run) {
   for (int kind = 0; kind < 4; ++kind)
     s.imported.OutletDataInFile[static_cast<std::size_t>(kind)] = {run.current_k(kind), run.FreeHead[static_cast<std::size_t>(kind)]};
   try {
-    write_lines(sys::resolve(L"prrm1"), out);
-    write_lines(sys::resolve(L"spr.in"), out);
+    write_lines(sys::resolve(sys::kProblemScratchFile), out);
+    write_lines(sys::resolve(sys::kSolverInputFile), out);
   } catch (const FileError&) {
     return refuse(L"Не удается записать файл задачи расчета spr.in.", L"Остановка расчета из-за ошибки");
   }

@@ -6,6 +6,7 @@
 #include "arbcalc/arbrun.h"
 #include "arbcalc/network_files.h"
 #include "platform/files.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -51,7 +52,7 @@ void rename_link_end(std::vector<ProblemRow>& rows, double neighbour, const std:
 StageEnd rebuild_problem_file(ArbRun& run) {
   for (auto& row : run.s.imported.SectionTable)
     if (row.size() > 5) row[5] = Cell::of_text(L"");
-  const auto lines = read_file_lines(L"spr.in").value_or(std::vector<std::wstring>{});
+  const auto lines = read_file_lines(sys::kSolverInputFile).value_or(std::vector<std::wstring>{});
   if (lines.empty())
     return refuse(L"Файл задачи расчета spr.in отсутствует или пуст. Загрузите данные заново.",
                   L"Остановка расчета из-за ошибки");
@@ -98,7 +99,7 @@ StageEnd rebuild_problem_file(ArbRun& run) {
     out.push_back(line);
   }
   try {
-    write_lines(sys::resolve(L"spr.in"), out);
+    write_lines(sys::resolve(sys::kSolverInputFile), out);
   } catch (const FileError&) {
     return refuse(L"Не удается записать файл задачи расчета spr.in.", L"Остановка расчета из-за ошибки");
   }

@@ -6,6 +6,7 @@
 #include "arbcalc/arbrun.h"
 #include "arbmodel/report_tables.h"
 #include "platform/files.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -151,7 +152,7 @@ StageEnd WriteNetworkReport(ArbRun& run) {
   line(L"");
   line(L"           Расчет подготовил                       " + trim(run.hooks.executor_name));
   try {
-    write_lines_atomic(sys::resolve(L"rezres.txt"), out);
+    write_lines_atomic(sys::resolve(sys::kReportFile), out);
   } catch (const FileError&) {
     return refuse(L"Не удается записать файл отчета rezres.txt.", L"Остановка расчета из-за ошибки");
   }

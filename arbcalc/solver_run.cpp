@@ -9,12 +9,16 @@
 #include "arbcalc/network_files.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
 namespace dorv::arb {
 namespace {
+
+// The command file that runs the network solver.
+constexpr const wchar_t* kNetworkCommandFile = L"prom3.bat";
 
 StageEnd solver_error(ArbRun& run) {
   run.s.run.CalculationEndedFlag = true;
@@ -62,17 +66,17 @@ StageEnd solve_network(ArbRun& run) {
     s.run.ValveTypeName = L"";
 
   try {
-    write_bytes(sys::resolve(L"spr.out"), "");
-    write_bytes(sys::resolve(L"prom.in"), "");
+    write_bytes(sys::resolve(sys::kSolverAnswerFile), "");
+    write_bytes(sys::resolve(sys::kRunFlagFile), "");
   } catch (const FileError&) {
     s.run.CalculationEndedFlag = true;
     return refuse(L"Не удалось подготовить файлы расчета spr.out и prom.in. Нажмите ОК для возврата к началу расчета.",
                   L"Остановка расчета из-за ошибки");
   }
-  const ui::CommandWaitEnd end =
-      ui::run_command_file_until_flag_removed(sys::current_folder(), L"prom3.bat", sys::resolve(L"prom.in"), run.hooks.calls);
+  const ui::CommandWaitEnd end = ui::run_command_file_until_flag_removed(
+      sys::current_folder(), kNetworkCommandFile, sys::resolve(sys::kRunFlagFile), run.hooks.calls);
   if (end != ui::CommandWaitEnd::FlagRemoved) {
-    sys::delete_if_exists(L"prom.in");
+    sys::delete_if_exists(sys::kRunFlagFile);
     if (end == ui::CommandWaitEnd::NotStarted) {
       s.run.CalculationEndedFlag = true;
       return refuse(L"Не удается запустить командный файл prom3.bat. Расчет не выполнен.",
@@ -81,7 +85,7 @@ StageEnd solve_network(ArbRun& run) {
     return solver_error(run);
   }
 
-  run.AnswerLines = read_file_lines(L"spr.out").value_or(std::vector<std::wstring>{});
+  run.AnswerLines = read_file_lines(sys::kSolverAnswerFile).value_or(std::vector<std::wstring>{});
   const std::vector<std::wstring>& answer = run.AnswerLines;
   if (answer.empty()) return solver_error(run);
   run.AnswerLineCount = static_cast<int>(answer.size());

@@ -7,6 +7,7 @@
 #include "arbmodel/network_file.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/modul1.h"
 #include "text/linefile.h"
@@ -136,7 +137,7 @@ void Form4::form_load() {
   Text4.set_visible(false);
   // "Рез. файл" opens nothing without a report: a new calculation, or one
   // stored straight after its import, gets it once a run has written one.
-  Command5.set_enabled(reg::nonempty_file(L"rezres.txt"));
+  Command5.set_enabled(reg::nonempty_file(sys::kReportFile));
   for (int i = 0; i < 3; ++i) Text5[i]->set_text(L"");
   // The fields too: a calculation without network data (a new "TN" one)
   // starts from an empty form, not from the last one's values.
@@ -155,13 +156,13 @@ void Form4::form_load() {
     Text8.set_text(L" " + register_state_.SelectedContract);
     Text3.set_text(register_state_.SelectedObject);
     upgrade_working_file();
-    const auto lines = read_file_lines(L"rezult1.txt").value_or(std::vector<std::wstring>{});
+    const auto lines = read_file_lines(sys::kNetworkDataFile).value_or(std::vector<std::wstring>{});
     const auto block = read_stored_results(lines);
     if (!block) {
-      const std::string bytes = try_read_bytes(sys::resolve(L"rezult1.txt")).value_or("");
+      const std::string bytes = try_read_bytes(sys::resolve(sys::kNetworkDataFile)).value_or("");
       const bool line_end = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
       try {
-        sys::create_empty(L"rezult1.txt");
+        sys::create_empty(sys::kNetworkDataFile);
       } catch (const FileError&) {
         // The working copy then keeps the stored record it was copied from:
         // nothing is lost, and the form loads no data either way.
@@ -205,14 +206,14 @@ void Form4::form_load() {
   LoadGraphicsData();
   state.imported.LoadedInputTexts = input_texts();
   // A stored calculation brings the report of its last completed run.
-  if (stored && state.imported.NetworkLoaded && reg::nonempty_file(L"rezres.txt")) state.printout.ResultsValid = true;
+  if (stored && state.imported.NetworkLoaded && reg::nonempty_file(sys::kReportFile)) state.printout.ResultsValid = true;
 }
 
 void Form4::upgrade_working_file() {
-  const auto lines = read_file_lines(L"rezult1.txt");
+  const auto lines = read_file_lines(sys::kNetworkDataFile);
   if (!lines) return;
   const auto upgraded = upgrade_layout(*lines);
-  if (upgraded != *lines) write_file_lines(L"rezult1.txt", upgraded);
+  if (upgraded != *lines) write_file_lines(sys::kNetworkDataFile, upgraded);
   if (upgraded.size() > 5 && split_pipe_line(upgraded[5]).given_inlet_head) set_given_inlet_pressure_mode(true);
 }
 

@@ -10,6 +10,7 @@
 #include "arbform/scheme.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/modul1.h"
 #include "text/numtext.h"
@@ -58,11 +59,11 @@ void Form4::show_import(const NetworkImport& r) {
   if (r.scheme) {
     // In front even when there is nothing to draw: the box hides the groups.
     Picture1.bring_to_front();
-    if (register_state_.OpenedFromRegister && !reg::nonempty_file(L"rezult.kms") &&
+    if (register_state_.OpenedFromRegister && !reg::nonempty_file(sys::kSchemeFile) &&
         !sys::file_exists(register_state_.StoredSchemePath)) {
       Picture1.cls();
     } else {
-      DrawCalcScheme(Picture1, Picture1.rect().width, Picture1.rect().height, sys::resolve(L"rezult.kms"));
+      DrawCalcScheme(Picture1, Picture1.rect().width, Picture1.rect().height, sys::resolve(sys::kSchemeFile));
     }
   }
 }
@@ -87,7 +88,7 @@ bool Form4::LoadGraphicsData() {
 }
 
 void Form4::Command4_Click() {
-  if (!sys::file_exists(L"rezult.ko2") || !reg::nonempty_file(L"rezult.kms")) {
+  if (!sys::file_exists(sys::kNetworkExportFile) || !reg::nonempty_file(sys::kSchemeFile)) {
     ui::msg_box(L"Внимание! Подготовленные приложением ВИРН-Дорв Графика данные отсутствуют.", MsgButtons::OK,
                 MsgIcon::None, L"Сообщение");
     return;

@@ -8,6 +8,7 @@
 #include "arbmodel/head_lines.h"
 #include "arbmodel/network_file.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/modul1.h"
 #include "text/strings.h"
 
@@ -27,11 +28,11 @@ std::vector<std::wstring> Form4::input_texts() const {
 // The edited fields into the head lines of rezult1.txt; the network and the
 // last run's results after them stay as they are.
 bool Form4::store_input_data() {
-  auto lines = read_file_lines(L"rezult1.txt");
+  auto lines = read_file_lines(sys::kNetworkDataFile);
   if (lines && lines->size() >= static_cast<std::size_t>(kHeadLines)) {
     const auto head = head_lines_of(run_texts(), state.imported);
     std::copy(head.begin(), head.end(), lines->begin());
-    if (write_file_lines(L"rezult1.txt", *lines)) return true;
+    if (write_file_lines(sys::kNetworkDataFile, *lines)) return true;
   }
   ui::msg_box(L"Исходные данные расчета не сохранены: файл исходных данных расчета (rezult1.txt) не удается "
               L"прочитать или записать.",
@@ -45,7 +46,7 @@ bool Form4::store_calculation() {
       register_state_.OpenedFromRegister ? register_state_.CurrentCalcId : register_state_.NewCalcId;
   // A network data file without its results block could never be opened
   // again: it must not replace the stored calculation.
-  const auto data = read_file_lines(L"rezult1.txt");
+  const auto data = read_file_lines(sys::kNetworkDataFile);
   if (!data || std::none_of(data->begin(), data->end(), [](const std::wstring& l) { return contains(l, L"#####4"); })) {
     ui::msg_box(L"Расчет " + trim(id) + L" не сохранен: файл исходных данных расчета (rezult1.txt) пуст или неполон. "
                 L"Сохраненный ранее расчет не изменен.",

@@ -10,6 +10,7 @@
 #include "arbmodel/cells.h"
 #include "arbmodel/network_tables.h"
 #include "arbmodel/problem_file.h"
+#include "platform/program_files.h"
 #include "tables/pipe_standard.h"
 
 namespace dorv::arb {
@@ -35,7 +36,7 @@ struct ImportedValues {
   double DataVersion = 0;
   double GivenInletHead = 0;
   bool NetworkLoaded = false;
-  std::wstring NetworkFileName = L"rezult1.txt";
+  std::wstring NetworkFileName = sys::kNetworkDataFile;
   // The control unit sits on the pipe section between these two nodes.
   bool ControlUnitOnSection = false;
   std::wstring ControlUnitSectionStart, ControlUnitSectionEnd;

@@ -3,6 +3,7 @@
 // saved so that a failure leaves the previous one whole.
 #include "arbprint/english_arbitrary_report.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/fileerror.h"
 #include "text/linefile.h"
 
@@ -29,7 +30,8 @@ EnglishReportResult make_english_arbitrary_report(const arb::NetworkFormTexts& f
   EnglishReportResult result = report::start_english_report(folder, english_object_name);
   if (result.end == EnglishReportEnd::Cancelled) return result;
   try {
-    write_lines_atomic(folder / "rezangl.txt", english_arbitrary_report_lines(form, s, english_object_name, result.units));
+    write_lines_atomic(folder / sys::kEnglishReportFile,
+                       english_arbitrary_report_lines(form, s, english_object_name, result.units));
   } catch (const FileError& error) {
     ui::msg_box(error.message() + L" Англоязычная версия отчета не напечатана.", ui::MsgButtons::OK,
                 ui::MsgIcon::None, L"Предупреждение");

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/form6.h"
 #include "register/modul1.h"
@@ -27,8 +28,8 @@ namespace Modul1 = reg::Modul1;
 // The report is the form's last completed run and written by this version.
 bool current_report_exists(const arb::Form4State& s) {
   if (!s.printout.ResultsValid) return false;
-  if (!sys::file_exists(L"rezres.txt") || sys::file_len(L"rezres.txt") == 0) return false;
-  return reg::first_line(L"rezres.txt").find(Modul1::Register.ProgramVersion) != std::wstring::npos;
+  if (!sys::file_exists(sys::kReportFile) || sys::file_len(sys::kReportFile) == 0) return false;
+  return reg::first_line(sys::kReportFile).find(Modul1::Register.ProgramVersion) != std::wstring::npos;
 }
 
 ArbitrarySchemeInput scheme_input(const arb::NetworkFormTexts& form, bool english, int next_page, int width,
@@ -43,7 +44,7 @@ ArbitrarySchemeInput scheme_input(const arb::NetworkFormTexts& form, bool englis
   in.rack_sprinklers = form.GroupShown[arb::kRackKind];
   in.deluge_heads = form.GroupShown[arb::kDelugeKind];
   in.fire_cocks = form.GroupShown[arb::kFireCockKind];
-  in.scheme_file = sys::resolve(L"rezult.kms");
+  in.scheme_file = sys::resolve(sys::kSchemeFile);
   in.picture_width = width;
   in.picture_height = height;
   return in;

@@ -5,6 +5,7 @@
 #include "gridcalc/gridreport.h"
 #include "gridcalc/reportnumbers.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "tables/k_factor.h"
 #include "text/numtext.h"
@@ -81,7 +82,7 @@ StageEnd BuildGridReport(GridRun& run) {
     ui::msg_box(text, ui::MsgButtons::OK, ui::MsgIcon::Exclamation, L"Прерывание расчета");
     return StageEnd::CommonExit;
   };
-  const auto spr_out = try_read_lines(run.file("spr.out"), CodePage::Cp866);
+  const auto spr_out = try_read_lines(run.file(sys::kSolverAnswerFile), CodePage::Cp866);
   const auto lines = spr_out ? grid_report_lines(run.form, run.state, *spr_out, run.hooks.program_version,
                                                  run.hooks.executor_name)
                              : std::nullopt;
@@ -89,7 +90,7 @@ StageEnd BuildGridReport(GridRun& run) {
     return stop(L"Файл результатов расчета spr.out отсутствует или неполон. Отчет о расчете не записан, "
                 L"прежний отчет сохранен. Нажмите ОК для возврата к началу расчета.");
   try {
-    write_lines_atomic(run.file("rezres.txt"), *lines);
+    write_lines_atomic(run.file(sys::kReportFile), *lines);
   } catch (const std::exception&) {
     return stop(L"Не удалось записать отчет о расчете rezres.txt в каталог программы. Прежний отчет сохранен. "
                 L"Нажмите ОК для возврата к началу расчета.");

@@ -6,6 +6,7 @@
 #include "gridcalc/gridrun.h"
 #include "gridcalc/prompts.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/strings.h"
 
@@ -36,7 +37,7 @@ StageEnd compare_with_record(GridRun& run) {
   auto& s = run.state;
   set_field_classes(s);
 
-  const auto path = run.file("rezult2.txt");
+  const auto path = run.file(sys::kGridInputRecord);
   // A missing record is an empty one: nothing to compare with.
   std::vector<std::wstring> lines = try_read_lines(path).value_or(std::vector<std::wstring>{});
   if (lines.empty()) return StageEnd::Continue;

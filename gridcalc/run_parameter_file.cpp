@@ -7,6 +7,7 @@
 
 #include "gridcalc/gridrun.h"
 #include "gridcalc/prompts.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 
@@ -89,7 +90,7 @@ StageEnd WriteGridParameterFile(GridRun& run) {
       field_number(run, 6),
   };
   try {
-    write_lines(run.file("spr.in"), lines);
+    write_lines(run.file(sys::kSolverInputFile), lines);
   } catch (const FileError&) {
     refuse(L"Не удалось записать файл исходных данных spr.in. Нажмите ОК для возврата к началу расчета.");
     return StageEnd::CommonExit;

@@ -15,6 +15,7 @@
 #include "gridcalc/prompts.h"
 #include "gridcalc/reportnumbers.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
 
@@ -58,7 +59,7 @@ StageEnd interrupted() {
 
 StageEnd ReadGridResult(GridRun& run) {
   auto& s = run.state;
-  const auto lines = try_read_lines(run.file("spr.out"), CodePage::Cp866);
+  const auto lines = try_read_lines(run.file(sys::kSolverAnswerFile), CodePage::Cp866);
   if (!lines || lines->empty()) return interrupted();
   const Layout& layout = s.SolverChoice == 1 ? kGridSolveLayout : kGridIoLayout;
 

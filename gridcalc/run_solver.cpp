@@ -11,14 +11,20 @@
 #include "gridcalc/prompts.h"
 #include "platform/command_wait.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 
 namespace dorv::grid {
 namespace {
 
+// The command files of the two grid solvers: the scan of every fire-square
+// position through the network solver (gridscan), and gridsolve.
+constexpr const wchar_t* kScanCommandFile = L"prom1.bat";
+constexpr const wchar_t* kGridSolveCommandFile = L"prom2.bat";
+
 StageEnd solver_failed(GridRun& run) {
   std::error_code ec;
-  std::filesystem::remove(run.file("prom.in"), ec);
+  std::filesystem::remove(run.file(sys::kRunFlagFile), ec);
   ui::msg_box(L"Расчет решетки не выполнен: программа расчета завершилась, не выдав результатов. Нажмите ОК для "
               L"возврата к началу расчета.",
               ui::MsgButtons::OK, ui::MsgIcon::Critical, L"Прерывание расчета");
@@ -29,23 +35,24 @@ StageEnd solver_failed(GridRun& run) {
 
 StageEnd RunGridSolver(GridRun& run) {
   try {
-    write_bytes(run.file("spr.out"), "");
-    write_bytes(run.file("prom.in"), "");
+    write_bytes(run.file(sys::kSolverAnswerFile), "");
+    write_bytes(run.file(sys::kRunFlagFile), "");
   } catch (const FileError&) {
     refuse(L"Не удалось подготовить файлы расчета spr.out и prom.in. Нажмите ОК для возврата к началу расчета.");
     return StageEnd::CommonExit;
   }
-  const std::wstring command = run.state.SolverChoice == 1 ? L"prom2.bat" : L"prom1.bat";
+  const std::wstring command = run.state.SolverChoice == 1 ? kGridSolveCommandFile : kScanCommandFile;
   if (!run.hooks.start_command_file) return solver_failed(run);
   // Without a way to tell that the command file has ended, only its flag ends the wait.
   const ui::CommandFileCalls calls{
       run.hooks.start_command_file,
       run.hooks.command_file_running ? run.hooks.command_file_running : std::function<bool()>([] { return true; }),
       run.hooks.pause};
-  const ui::CommandWaitEnd end = ui::run_command_file_until_flag_removed(run.folder, command, run.file("prom.in"), calls);
+  const ui::CommandWaitEnd end =
+      ui::run_command_file_until_flag_removed(run.folder, command, run.file(sys::kRunFlagFile), calls);
   if (end == ui::CommandWaitEnd::NotStarted) {
     std::error_code ec;
-    std::filesystem::remove(run.file("prom.in"), ec);
+    std::filesystem::remove(run.file(sys::kRunFlagFile), ec);
     ui::msg_box(L"Не удается запустить командный файл " + command + L". Расчет не выполнен.", ui::MsgButtons::OK,
                 ui::MsgIcon::None, L"Остановка расчета из-за ошибки");
     return StageEnd::CommonExit;

@@ -8,6 +8,7 @@
 #include "gridform/scheme.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/catalog.h"
 #include "register/fileops.h"
 #include "register/modul1.h"
@@ -134,13 +135,13 @@ std::wstring Form2::FillValveTypes() {
 std::wstring Form2::load_grid_record() {
   // The register copied the stored record to rezult1.txt; the form works on it as rezult2.txt.
   try {
-    if (sys::file_exists(L"rezult1.txt")) sys::replace_file(L"rezult1.txt", L"rezult2.txt");
+    if (sys::file_exists(sys::kNetworkDataFile)) sys::replace_file(sys::kNetworkDataFile, sys::kGridInputRecord);
   } catch (const FileError&) {
     // The working record was cleared before the register copied the stored
     // one, so a record that could not be moved is not there to read: the
     // reading below says so, and the form opens without it.
   }
-  const auto lines = try_read_lines(sys::resolve(L"rezult2.txt"));
+  const auto lines = try_read_lines(sys::resolve(sys::kGridInputRecord));
   if (!lines) return L"нет файла исходных данных расчета";
   // Another kind's data (a network's, under a record that calls it a grid)
   // is never taken for a grid record: saved, it would replace that data.
@@ -257,7 +258,7 @@ void Form2::DrawGridScheme() {
   if (const auto inlet = draw_feed_pipeline(Scheme, fields, Picture1)) Text1(16).set_text(*inlet);
   if (!State.ResultsValidFlag) return;
   // The operating sprinklers of the last valid calculation, from its report.
-  const auto report = try_read_lines(sys::resolve(L"rezres.txt"));
+  const auto report = try_read_lines(sys::resolve(sys::kReportFile));
   const MarkResult marked = report ? mark_operating_sprinklers(Scheme, *report) : MarkResult::NoTable;
   draw_operating_sprinklers(Scheme, Picture1);
   if (marked != MarkResult::Marked)
@@ -270,7 +271,7 @@ void Form2::DrawGridScheme() {
 
 void Form2::store_calculation() {
   Modul1::StoreOptions options;
-  options.input_file = L"rezult2.txt";
+  options.input_file = sys::kGridInputRecord;
   options.scheme_and_drawing = false;
   options.mirror = false;
   register_state_.store_calculation({OwnCalcId, ltrim(Text8.text()), ltrim(Text3.text())}, options);
@@ -296,7 +297,7 @@ std::vector<std::wstring> Form2::closing_record() const {
 
 void Form2::close_calculation() {
   const bool results_valid = State.ResultsValidFlag;
-  if (!results_valid) write_lines_atomic(sys::resolve(L"rezult2.txt"), closing_record());
+  if (!results_valid) write_lines_atomic(sys::resolve(sys::kGridInputRecord), closing_record());
   const MsgResult answer =
       results_valid ? ui::msg_box(L"Сохранить расчет?", MsgButtons::YesNo, MsgIcon::Question, L"Сохранение расчета")
                     : ui::msg_box(L"Расчет не выполнялся. Сохранить исходные данные?", MsgButtons::YesNo,

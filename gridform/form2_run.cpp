@@ -8,6 +8,7 @@
 #include "gridcalc/prompts.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/modul1.h"
 #include "text/linefile.h"
 #include "text/strings.h"
@@ -116,7 +117,7 @@ void Form2::RunGridCalculation() {
   hooks.write_input_record = [&](bool given_up) {
     show_texts_on(*this, texts);
     record = grid_record_of_run(record_source(), given_up ? 0 : State.TotalHeightDifference);
-    write_lines_atomic(sys::resolve(L"rezult2.txt"), record);
+    write_lines_atomic(sys::resolve(sys::kGridInputRecord), record);
   };
   hooks.start_command_file = [](const std::wstring& name) {
     return ui::host().start_command_file(sys::current_folder(), name);

@@ -4,6 +4,7 @@
 
 #include "gridprint/english_grid_report.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/fileerror.h"
 #include "text/linefile.h"
 #include "text/numtext.h"
@@ -69,7 +70,7 @@ EnglishReportResult MakeEnglishGridReport(const grid::GridFormTexts& form, grid:
   EnglishReportResult result = report::start_english_report(folder, english_object_name);
   if (result.end == EnglishReportEnd::Cancelled) return result;
 
-  const auto spr_out = try_read_lines(folder / "spr.out", CodePage::Cp866);
+  const auto spr_out = try_read_lines(folder / sys::kSolverAnswerFile, CodePage::Cp866);
   EnglishGridSource src{form, state, program_version, english_object_name};
   try {
     std::optional<Lines> lines;
@@ -83,7 +84,7 @@ EnglishReportResult MakeEnglishGridReport(const grid::GridFormTexts& form, grid:
                   ui::MsgButtons::OK, ui::MsgIcon::None, kWarning);
       return result;
     }
-    write_lines_atomic(folder / "rezangl.txt", *lines);
+    write_lines_atomic(folder / sys::kEnglishReportFile, *lines);
   } catch (const FileError& error) {
     ui::msg_box(error.message() + L" Англоязычная версия отчета не напечатана.", ui::MsgButtons::OK,
                 ui::MsgIcon::None, kWarning);

@@ -6,6 +6,7 @@
 #include "gridprint/grid_scheme_page.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/form6.h"
 #include "register/modul1.h"
@@ -34,7 +35,7 @@ bool print_document(ui::Printer& printer, grid::Form2& form, const std::vector<s
   print_grid_report_text(printer, ingest_grid_report(report_file), style, page_break);
   // The scheme page takes its pipe sizes and feed sections from the Russian
   // report, whichever language was printed.
-  const auto rezres = try_read_lines(sys::resolve(L"rezres.txt"));
+  const auto rezres = try_read_lines(sys::resolve(sys::kReportFile));
   const auto values = rezres ? read_report_scheme_values(*rezres) : std::nullopt;
   if (!values) {
     printer.kill_doc();
@@ -55,8 +56,8 @@ void print_grid_report(grid::Form2& form) {
   const bool scheme_shown = form.Picture1.visible();
   form.DrawGridScheme();
   form.Picture1.set_visible(scheme_shown);
-  if (!results_of_shown_input(form) || !sys::file_exists(L"rezres.txt") || !sys::file_exists(L"spr.out") ||
-      !reg::nonempty_file(L"rezres.txt")) {
+  if (!results_of_shown_input(form) || !sys::file_exists(sys::kReportFile) ||
+      !sys::file_exists(sys::kSolverAnswerFile) || !reg::nonempty_file(sys::kReportFile)) {
     report::refuse_print_without_results();
     return;
   }

@@ -10,6 +10,22 @@
 
 namespace dorv::reg {
 
+// The catalog of the register, in the register folder (behind RegisterPrefix).
+inline constexpr const wchar_t* kCatalogFile = L"prr.kat";
+// The search result the list shows in place of the catalog while a search is on.
+inline constexpr const wchar_t* kSearchResultFile = L"karman1";
+// The copies of the catalog kept for the user in the register folder, made
+// at the start and at the exit; the program never reads them.
+inline constexpr const wchar_t* kCatalogCopyAtStart = L"prr2.kat";
+inline constexpr const wchar_t* kCatalogCopyAtExit = L"prr1.kat";
+// The copies of what the list shows, kept for the user in the program
+// folder: the file as read, and its records as listed.
+inline constexpr const wchar_t* kListFileCopy = L"prk.kat";
+inline constexpr const wchar_t* kListRecordsCopy = L"prk1.kat";
+// A damaged catalog is kept as prr-damaged.kat, or prr-damaged-2.kat and on
+// when that name is taken.
+inline constexpr const wchar_t* kDamagedCatalogStem = L"prr-damaged";
+
 struct CatalogRecord {
   std::wstring id;        // "12-R", " 42-T"...; may carry leading blanks
   std::wstring contract;  // free text

@@ -81,8 +81,8 @@ void Form1::form_load() {
   set_caption(L"ВИРН-Дорв " + register_state_.ProgramVersion + L" - Перечень выполненных расчетов");
   if (writable) {
     try {
-      sys::create_empty(L"test");
-      sys::delete_file(L"test");
+      sys::create_empty(kWriteTestFile);
+      sys::delete_file(kWriteTestFile);
     } catch (const std::exception&) {
       writable = false;
     }
@@ -94,24 +94,24 @@ void Form1::form_load() {
   }
 
   // The executor.
-  if (!sys::file_exists(L"sign.txt")) {
+  if (!sys::file_exists(kExecutorNameFile)) {
     register_state_.ExecutorName =
         ui::input_box(L"Укажите инициалы и фамилию исполнителя расчетов на Вашем компьютере", L"Исполнитель");
     // A name that cannot be kept is still used for this run; the start goes on.
     try {
-      write_lines_atomic(sys::resolve(L"sign.txt"), {register_state_.ExecutorName});
+      write_lines_atomic(sys::resolve(kExecutorNameFile), {register_state_.ExecutorName});
     } catch (const FileError& e) {
       ui::show_file_error(e);
     }
   } else {
-    register_state_.ExecutorName = nonempty_file(L"sign.txt") ? first_line(L"sign.txt") : std::wstring();
+    register_state_.ExecutorName = nonempty_file(kExecutorNameFile) ? first_line(kExecutorNameFile) : std::wstring();
   }
 
   register_state_.StorageFolder =
-      sys::file_exists(L"nozapas.txt") ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
+      sys::file_exists(kNoMirrorFile) ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
   // A save that a crash cut short is finished or undone before anything
   // reads or copies the stored calculations.
-  if (sys::file_exists(L"ined1")) register_state_.RegisterPrefix = first_line(L"ined1");
+  if (sys::file_exists(kRegisterPrefixFile)) register_state_.RegisterPrefix = first_line(kRegisterPrefixFile);
   recover_saves_at_start();
 
   // A first start unpacks the example pack and goes through the mirror and
@@ -120,9 +120,9 @@ void Form1::form_load() {
   for (int pass = 0;; ++pass) {
     mirror_storage();
     rebuild_failed = rebuild_catalog();
-    delete_quietly(L"karman1");
-    if (sys::file_exists(L"ined1")) register_state_.RegisterPrefix = first_line(L"ined1");
-    for (const wchar_t* folder : {L"perform", L"versii"}) {
+    delete_quietly(kSearchResultFile);
+    if (sys::file_exists(kRegisterPrefixFile)) register_state_.RegisterPrefix = first_line(kRegisterPrefixFile);
+    for (const wchar_t* folder : {Modul1::kStoredFolder, Modul1::kDrawingVersionsFolder}) {
       try {
         if (!sys::folder_exists(folder)) sys::make_folder(folder);
       } catch (const FileError&) {
@@ -137,15 +137,15 @@ void Form1::form_load() {
       ListView1.add_column(L"Объект", 30000);
     }
     repair_catalog();
-    if (sys::file_exists(catalog())) copy_for_user(catalog(), register_state_.RegisterPrefix + L"prr2.kat");
-    if (sys::file_exists(L"prr.kat") || pass > 0) break;
-    UnpackExamplePack(register_state_.RegisterPrefix + L"perform\\");
+    if (sys::file_exists(catalog())) copy_for_user(catalog(), register_state_.RegisterPrefix + kCatalogCopyAtStart);
+    if (sys::file_exists(kCatalogFile) || pass > 0) break;
+    UnpackExamplePack(register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\");
   }
   // Something standing at the catalog's name is told by the list load.
   // Without it the register would list nothing although calculations are
   // stored, and say nothing: the user must know why. The next start tries
   // again.
-  if (rebuild_failed && !sys::file_exists(L"prr.kat") && !sys::folder_exists(L"prr.kat"))
+  if (rebuild_failed && !sys::file_exists(kCatalogFile) && !sys::folder_exists(kCatalogFile))
     ui::show_file_error(*rebuild_failed);
   ReloadRegister();
 }
@@ -166,14 +166,14 @@ void Form1::copy_for_user(const std::wstring& from, const std::wstring& to) {
 // ---------------------------------------------------------------- executor
 
 void Form1::Command6_Click() {
-  const std::wstring name = trim(nonempty_file(L"sign.txt") ? first_line(L"sign.txt") : std::wstring());
+  const std::wstring name = trim(nonempty_file(kExecutorNameFile) ? first_line(kExecutorNameFile) : std::wstring());
   register_state_.ExecutorName =
       ui::input_box(L"Исполнитель расчетов на данном компьютере \r\n" + name +
                         L".\r\nПри необходимости изменить исполнителя расчетов укажите его инициалы и "
                         L"фамилию и нажмите кнопку OK",
                     L"Исполнитель", name);
   if (!register_state_.ExecutorName.empty())
-    write_lines_atomic(sys::resolve(L"sign.txt"), {register_state_.ExecutorName});
+    write_lines_atomic(sys::resolve(kExecutorNameFile), {register_state_.ExecutorName});
 }
 
 }  // namespace dorv::reg

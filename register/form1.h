@@ -12,6 +12,24 @@
 
 namespace dorv::reg {
 
+// ---- the register window's files in the program folder ----
+// The executor's name.
+inline constexpr const wchar_t* kExecutorNameFile = L"sign.txt";
+// Its presence switches the all-users mirror off.
+inline constexpr const wchar_t* kNoMirrorFile = L"nozapas.txt";
+// The folder of a register shared with other workstations, on its first
+// line (RegisterPrefix).
+inline constexpr const wchar_t* kRegisterPrefixFile = L"ined1";
+// The counter of the numbers given out, in the register folder.
+inline constexpr const wchar_t* kNumberCounterFile = L"ined";
+// The example pack: the index of its files (name and length each) and their
+// bytes one after another.
+inline constexpr const wchar_t* kExamplePackIndex = L"demo.ini";
+inline constexpr const wchar_t* kExamplePack = L"demo";
+// Created and deleted at the start to learn whether the program folder can
+// be written to.
+inline constexpr const wchar_t* kWriteTestFile = L"test";
+
 class Form5;
 
 class Form1 : public ui::Form {
@@ -85,7 +103,7 @@ class Form1 : public ui::Form {
   void form_unload() override;
 
  private:
-  std::wstring catalog() const { return register_state_.RegisterPrefix + L"prr.kat"; }
+  std::wstring catalog() const { return register_state_.RegisterPrefix + kCatalogFile; }
   // The register holds no calculation, no catalog and has given out no
   // number: the example pack may go into it.
   bool register_is_new() const;

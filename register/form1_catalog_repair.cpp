@@ -41,7 +41,7 @@ std::wstring report_contract(const std::wstring& report) {
 // separator), by number: one per stored input file that is not empty.
 std::vector<CatalogRecord> stored_records(const std::wstring& folder) {
   std::vector<std::pair<long long, std::wstring>> stored;
-  for (const auto& name : sys::dir(folder + L"*in.prr"))
+  for (const auto& name : sys::dir(folder + L"*" + Modul1::kStoredInputSuffix))
     if (auto n = stored_file_number(name)) stored.emplace_back(*n, name);
   std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -53,7 +53,7 @@ std::vector<CatalogRecord> stored_records(const std::wstring& folder) {
     const std::wstring line1 = lines->size() > 0 ? (*lines)[0] : std::wstring();
     const std::wstring line2 = lines->size() > 1 ? (*lines)[1] : std::wstring();
     if (is_grid_record(*lines))
-      records.push_back({line1, report_contract(folder + n + L"res.prr"), line2});
+      records.push_back({line1, report_contract(folder + n + Modul1::kStoredReportSuffix), line2});
     else
       records.push_back({n + L"-T", line1, line2});
   }
@@ -79,7 +79,7 @@ std::wstring catalog_fault(const std::string& bytes, const std::wstring& folder)
   std::set<long long> listed;
   for (const auto& r : parse_catalog(lines)) listed.insert(calc_number(r.id));
   std::wstring missing;
-  for (const auto& name : sys::dir(folder + L"*in.prr")) {
+  for (const auto& name : sys::dir(folder + L"*" + Modul1::kStoredInputSuffix)) {
     const auto n = stored_file_number(name);
     if (!n || listed.contains(*n) || !nonempty_file(folder + name)) continue;
     missing += (missing.empty() ? L"" : L", ") + whole_text(*n);
@@ -91,9 +91,9 @@ std::wstring catalog_fault(const std::string& bytes, const std::wstring& folder)
 }  // namespace
 
 std::optional<FileError> Form1::rebuild_catalog() {
-  if (!sys::folder_exists(L"Perform") || nonempty_file(L"prr.kat")) return std::nullopt;
+  if (!sys::folder_exists(Modul1::kStoredFolder) || nonempty_file(kCatalogFile)) return std::nullopt;
   try {
-    write_catalog(L"prr.kat", stored_records(L"perform\\"));
+    write_catalog(kCatalogFile, stored_records(std::wstring(Modul1::kStoredFolder) + L"\\"));
   } catch (const FileError& e) {
     return e;  // the start tells it once it has done what it can
   }
@@ -102,8 +102,8 @@ std::optional<FileError> Form1::rebuild_catalog() {
 
 void Form1::repair_catalog() {
   const std::wstring cat = catalog();
-  const std::wstring folder = register_state_.RegisterPrefix + L"perform\\";
-  if (!sys::folder_exists(register_state_.RegisterPrefix + L"perform")) return;
+  const std::wstring folder = register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\";
+  if (!sys::folder_exists(register_state_.RegisterPrefix + Modul1::kStoredFolder)) return;
   try {
     const auto bytes = read_catalog_bytes(cat);
     if (!bytes || bytes->empty() || catalog_fault(*bytes, folder).empty()) return;
@@ -117,7 +117,7 @@ void Form1::repair_catalog() {
     std::wstring kept;
     for (int k = 1; kept.empty(); ++k) {
       const std::wstring name =
-          register_state_.RegisterPrefix + L"prr-damaged" + (k == 1 ? L"" : L"-" + std::to_wstring(k)) + L".kat";
+          register_state_.RegisterPrefix + kDamagedCatalogStem + (k == 1 ? L"" : L"-" + std::to_wstring(k)) + L".kat";
       if (sys::create_new(name, *now)) kept = name;
     }
     write_catalog(cat, stored_records(folder));

@@ -54,7 +54,7 @@ void Form1::Command5_Click() {
   // A search result in force loses the record too.
   if (unlisted) {
     try {
-      remove_record(L"karman1", id);
+      remove_record(kSearchResultFile, id);
     } catch (const FileError&) {
       // The search result is the user's own list of this run: it is left
       // for the full list, which no longer holds the record.

@@ -16,9 +16,9 @@ namespace dorv::reg {
 
 bool Form1::register_is_new() const {
   if (sys::file_exists(catalog()) || sys::folder_exists(catalog())) return false;
-  for (const auto& name : sys::dir(register_state_.RegisterPrefix + L"perform\\*"))
+  for (const auto& name : sys::dir(register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\*"))
     if (stored_file_number(name)) return false;
-  const std::wstring counter = register_state_.RegisterPrefix + L"ined";
+  const std::wstring counter = register_state_.RegisterPrefix + kNumberCounterFile;
   if (!sys::file_exists(counter)) return true;
   long long given = 0;
   bool fits = true;
@@ -27,8 +27,8 @@ bool Form1::register_is_new() const {
 }
 
 void Form1::UnpackExamplePack(const std::wstring& prefix) {
-  const auto index = try_read_bytes(sys::resolve(L"demo.ini"));
-  const auto pack = try_read_bytes(sys::resolve(L"demo"));
+  const auto index = try_read_bytes(sys::resolve(kExamplePackIndex));
+  const auto pack = try_read_bytes(sys::resolve(kExamplePack));
   if (!index || !pack) return;
   try {
     // The examples go only into a register that holds nothing yet (no
@@ -47,8 +47,9 @@ void Form1::UnpackExamplePack(const std::wstring& prefix) {
       pos += count;
       if (!plain_file_name(name->text)) continue;
       // The pack's catalog is the register's.
-      const std::wstring target =
-          equal_ignore_case(name->text, L"prr.kat") ? register_state_.RegisterPrefix + name->text : prefix + name->text;
+      const std::wstring target = equal_ignore_case(name->text, kCatalogFile)
+                                      ? register_state_.RegisterPrefix + name->text
+                                      : prefix + name->text;
       try {
         if (sys::file_exists(target) || sys::folder_exists(target)) continue;
         write_bytes_atomic(sys::resolve(target), bytes);

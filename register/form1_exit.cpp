@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 
 namespace dorv::reg {
@@ -13,11 +14,13 @@ using ui::MsgIcon;
 void Form1::Command3_Click() { unload(); }
 
 void Form1::query_unload(bool& cancel, ui::UnloadMode) {
-  if (!register_state_.RegisterPrefix.empty() && sys::folder_exists(register_state_.RegisterPrefix + L"perform"))
-    copy_for_user(L"prr.kat", register_state_.RegisterPrefix + L"prr1.kat");
+  if (!register_state_.RegisterPrefix.empty() &&
+      sys::folder_exists(register_state_.RegisterPrefix + Modul1::kStoredFolder))
+    copy_for_user(kCatalogFile, register_state_.RegisterPrefix + kCatalogCopyAtExit);
   try {
-    if (!sys::dir(L"versii\\*.dwg").empty()) sys::delete_files(L"versii\\*.dwg");
-    if (!sys::dir(L"versii\\*.bak").empty()) sys::delete_files(L"versii\\*.bak");
+    const std::wstring versions = std::wstring(Modul1::kDrawingVersionsFolder) + L"\\";
+    if (!sys::dir(versions + L"*.dwg").empty()) sys::delete_files(versions + L"*.dwg");
+    if (!sys::dir(versions + L"*.bak").empty()) sys::delete_files(versions + L"*.bak");
   } catch (const std::exception&) {
     ui::msg_box(L"Для дальнейшей нормальной работы программы необходимо закрыть открытые в программе Autocad файлы "
                 L"расчетных схем",
@@ -27,8 +30,10 @@ void Form1::query_unload(bool& cancel, ui::UnloadMode) {
 }
 
 void Form1::form_unload() {
-  for (const wchar_t* name : {L"karman1", L"prom", L"prom.in", L"prrm1", L"spr.in", L"spr1.in", L"spr.out", L"test",
-                              L"test.txt", L"a", L"b", L"prr2.kat", L"prk.kat", L"prk1.kat"})
+  for (const wchar_t* name :
+       {kSearchResultFile, L"prom", sys::kRunFlagFile, sys::kProblemScratchFile, sys::kSolverInputFile,
+        sys::kProblemWithoutFeedFile, sys::kSolverAnswerFile, kWriteTestFile, L"test.txt", L"a", L"b",
+        kCatalogCopyAtStart, kListFileCopy, kListRecordsCopy})
     delete_quietly(name);
 }
 

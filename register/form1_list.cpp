@@ -51,8 +51,8 @@ void Form1::fill_list() {
   }
 
   std::wstring source;
-  if (sys::file_exists(L"karman1"))
-    source = L"karman1";
+  if (sys::file_exists(kSearchResultFile))
+    source = kSearchResultFile;
   else if (nonempty_file(cat))
     source = cat;
   else
@@ -63,8 +63,8 @@ void Form1::fill_list() {
     r.id = std::wstring(id.size() < 7 ? 7 - id.size() : 0, L' ') + id;
   }
   try {
-    sys::copy_file(source, L"prk.kat");
-    write_catalog(L"prk1.kat", records);
+    sys::copy_file(source, kListFileCopy);
+    write_catalog(kListRecordsCopy, records);
   } catch (const FileError&) {
     // Copies of the list kept for the user; the program never reads them.
   }

@@ -30,21 +30,22 @@ void Form1::mirror_storage() {
     ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   };
   try {
-    if (sys::folder_exists(L"Perform") && !sys::folder_exists(folder)) {
+    if (sys::folder_exists(Modul1::kStoredFolder) && !sys::folder_exists(folder)) {
       // The mirror is made and filled under its lock: another program folder
       // of this computer may make it or store into it at the same moment.
       fs::create_directories(sys::resolve(folder).parent_path());
       const auto lock = StorageLock::mirror_lock(folder);
       if (!sys::folder_exists(folder)) {
         fs::create_directories(sys::resolve(folder));
-        sys::delete_if_exists(L"prr.kat");
-        copy_files(L"perform", folder);
+        sys::delete_if_exists(kCatalogFile);
+        copy_files(Modul1::kStoredFolder, folder);
       }
-    } else if (!sys::folder_exists(L"perform") && sys::folder_exists(folder)) {
+    } else if (!sys::folder_exists(Modul1::kStoredFolder) && sys::folder_exists(folder)) {
       const auto lock = StorageLock::mirror_lock(folder);
-      sys::delete_if_exists(L"prr.kat");
+      sys::delete_if_exists(kCatalogFile);
+      // Spelled as the mirror spells its folder; names match regardless of case.
       sys::make_folder(L"Perform");
-      copy_files(folder, L"perform");
+      copy_files(folder, Modul1::kStoredFolder);
     }
   } catch (const std::exception&) {
     // Without a usable mirror folder the run goes on with the mirror off.

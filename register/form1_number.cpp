@@ -20,7 +20,7 @@ using ui::MsgButtons;
 using ui::MsgIcon;
 
 std::vector<std::wstring> Form1::stored_folders() const {
-  std::vector<std::wstring> folders = {register_state_.RegisterPrefix + L"perform\\"};
+  std::vector<std::wstring> folders = {register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\"};
   if (!register_state_.StorageFolder.empty()) folders.push_back(register_state_.StorageFolder + L"\\");
   return folders;
 }
@@ -37,9 +37,9 @@ bool Form1::number_stored(long long n) const {
 
 bool Form1::take_new_number() {
   Modul1::release_claimed_number();
-  const bool shared =
-      !register_state_.RegisterPrefix.empty() && sys::folder_exists(register_state_.RegisterPrefix + L"perform");
-  const std::wstring counter = register_state_.RegisterPrefix + L"ined";
+  const bool shared = !register_state_.RegisterPrefix.empty() &&
+                      sys::folder_exists(register_state_.RegisterPrefix + Modul1::kStoredFolder);
+  const std::wstring counter = register_state_.RegisterPrefix + kNumberCounterFile;
   struct NoNumberLeft {};
   try {
     RegisterLock lock(register_state_.RegisterPrefix);
@@ -48,7 +48,7 @@ bool Form1::take_new_number() {
     // register) the numbers follow the highest one listed.
     long long base = register_state_.HighestCalcNumber;
     if (shared) {
-      delete_quietly(L"ined");  // an earlier version's copy of the counter, left by an interrupted run
+      delete_quietly(kNumberCounterFile);  // an earlier version's copy of the counter, left by an interrupted run
       if (sys::file_exists(counter)) {
         // A counter too long for a whole number has passed every number;
         // one below zero gives no negative numbers.
@@ -68,7 +68,8 @@ bool Form1::take_new_number() {
     for (;; ++n) {
       if (n > kLargestCalcNumber) throw NoNumberLeft{};
       if (number_stored(n)) continue;
-      claim = register_state_.RegisterPrefix + L"perform\\" + whole_text(n) + L"in.prr";
+      claim =
+          register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\" + whole_text(n) + Modul1::kStoredInputSuffix;
       if (sys::create_new(claim)) break;
     }
     register_state_.ClaimedInputPath = claim;

@@ -14,7 +14,7 @@ void Form1::update_search_caption() {
 }
 
 void Form1::leave_search_result() {
-  delete_quietly(L"karman1");
+  delete_quietly(kSearchResultFile);
   register_state_.SearchResultShown = false;
   update_search_caption();
 }
@@ -22,7 +22,7 @@ void Form1::leave_search_result() {
 void Form1::show_search_result(const std::vector<CatalogRecord>& hits) {
   register_state_.SearchResultShown = true;
   update_search_caption();
-  write_catalog(L"karman1", hits);
+  write_catalog(kSearchResultFile, hits);
   ReloadRegister();
 }
 
@@ -49,7 +49,7 @@ void Form1::Command4_Click() {
         hits.push_back(r);
         break;
       }
-    write_catalog(L"karman1", hits);
+    write_catalog(kSearchResultFile, hits);
     if (!hits.empty()) ListView1.select(ListView1.add_item({hits[0].id, {hits[0].contract, hits[0].object}}));
     return;
   }
@@ -73,7 +73,7 @@ void Form1::Command4_Click() {
     show_search_result(hits);
     return;
   }
-  delete_quietly(L"karman1");
+  delete_quietly(kSearchResultFile);
   ReloadRegister();
 }
 

@@ -14,12 +14,12 @@ using ui::MsgButtons;
 using ui::MsgIcon;
 
 void Form1::save_catalog_record(const CatalogRecord& record) {
-  if (!register_state_.OpenedFromRegister && sys::file_exists(L"karman1")) leave_search_result();
+  if (!register_state_.OpenedFromRegister && sys::file_exists(kSearchResultFile)) leave_search_result();
   {
     RegisterLock lock(register_state_.RegisterPrefix);
     replace_record(catalog(), record);
   }
-  if (sys::file_exists(L"karman1")) replace_record(L"karman1", record);
+  if (sys::file_exists(kSearchResultFile)) replace_record(kSearchResultFile, record);
 }
 
 bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOptions& options) {

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/form1.h"
 #include "register/modul1.h"
@@ -83,15 +84,15 @@ bool import_network(const std::filesystem::path& folder, Modul1::RegisterState& 
   if (!std::filesystem::is_regular_file(dwg, ec)) return not_found(dwg);
   // A copy that fails (a full disk) is told; nothing half-imported stays.
   try {
-    sys::create_empty(L"rezult.kms");
-    sys::create_empty(L"rezult.dwg");
-    copy_file_atomic(*chosen, sys::resolve(L"rezult.ko2"));
-    copy_file_atomic(kms, sys::resolve(L"rezult.kms"));
-    copy_file_atomic(dwg, sys::resolve(L"rezult.dwg"));
+    sys::create_empty(sys::kSchemeFile);
+    sys::create_empty(Modul1::kDrawingFile);
+    copy_file_atomic(*chosen, sys::resolve(sys::kNetworkExportFile));
+    copy_file_atomic(kms, sys::resolve(sys::kSchemeFile));
+    copy_file_atomic(dwg, sys::resolve(Modul1::kDrawingFile));
   } catch (const FileError& e) {
-    delete_quietly(L"rezult.ko2");
-    create_quietly(L"rezult.kms");
-    create_quietly(L"rezult.dwg");
+    delete_quietly(sys::kNetworkExportFile);
+    create_quietly(sys::kSchemeFile);
+    create_quietly(Modul1::kDrawingFile);
     ui::msg_box(L"Данные не загружены. " + e.message(), MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
     return false;
   }

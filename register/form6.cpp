@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/modul1.h"
 #include "text/codepage.h"
@@ -50,8 +51,9 @@ void Form6::form_load() {
   // Only the open calculation's own English name is offered: an empty name
   // file is a calculation without one, whatever an earlier printout of
   // another calculation read.
-  Text1.set_text(sys::file_exists(L"nazangl.txt") && sys::file_len(L"nazangl.txt") > 0 ? first_line(L"nazangl.txt")
-                                                                                       : L"");
+  Text1.set_text(sys::file_exists(sys::kEnglishNameFile) && sys::file_len(sys::kEnglishNameFile) > 0
+                     ? first_line(sys::kEnglishNameFile)
+                     : L"");
   Option1.set_value(true);  // runs Option1_Click, which hides the English name
 }
 
@@ -96,9 +98,9 @@ void Form6::Command1_Click() {
   } else {
     register_state_.PrintLanguage = L"2";
     if (!Text1.text().empty())
-      write_lines_atomic(sys::resolve(L"nazangl.txt"), {Text1.text()});
+      write_lines_atomic(sys::resolve(sys::kEnglishNameFile), {Text1.text()});
     else
-      sys::delete_if_exists(L"nazangl.txt");
+      sys::delete_if_exists(sys::kEnglishNameFile);
   }
   ui::Printers& printers = ui::host().printers();
   const auto names = printers.device_names();

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/save_recovery.h"
 #include "text/codepage.h"
@@ -46,22 +47,23 @@ void reset() {
 }
 
 void set_storage_paths(long long n) {
-  const std::wstring base = Register.RegisterPrefix + L"perform\\" + whole_text(n);
-  Register.StoredInputPath = base + L"in.prr";
-  Register.StoredReportPath = base + L"res.prr";
-  Register.StoredSchemePath = base + L".kms";
-  Register.StoredDrawingPath = base + L".dwg";
-  Register.StoredNamePath = base + L"angl.txt";
+  const std::wstring base = Register.RegisterPrefix + kStoredFolder + L"\\" + whole_text(n);
+  Register.StoredInputPath = base + kStoredInputSuffix;
+  Register.StoredReportPath = base + kStoredReportSuffix;
+  Register.StoredSchemePath = base + kStoredSchemeSuffix;
+  Register.StoredDrawingPath = base + kStoredDrawingSuffix;
+  Register.StoredNamePath = base + kStoredNameSuffix;
 }
 
 void PrepareWorkingFiles() {
   const RegisterState& f = Register;
-  for (const wchar_t* name : {L"rezult1.txt", L"rezult.bak", L"rezres.txt", L"rezres.bak", L"nazangl.txt", L"nazangl.bak"})
+  for (const wchar_t* name :
+       {sys::kNetworkDataFile, kInputTwin, sys::kReportFile, kReportTwin, sys::kEnglishNameFile, kEnglishNameTwin})
     create_quietly(name);
   if (Register.CurrentCalcId.empty()) Register.CurrentCalcId = right(f.SelectedCalcNumber, 1);
   // A new grid calculation is the only case that leaves scheme and drawing alone.
   if (Register.CurrentCalcId != L"R")
-    for (const wchar_t* name : {L"rezult.kms", L"rezkms.bak", L"rezult.dwg", L"rezdwg.bak"}) create_quietly(name);
+    for (const wchar_t* name : {sys::kSchemeFile, kSchemeTwin, kDrawingFile, kDrawingTwin}) create_quietly(name);
 
   if (!f.OpenedFromRegister) {
     set_storage_paths(f.CalcNumberBase + 1);
@@ -85,14 +87,14 @@ void PrepareWorkingFiles() {
       if (!failed) failed = e;
     }
   };
-  copy(Register.StoredInputPath, L"rezult1.txt");
-  copy(Register.StoredInputPath, L"rezult.bak");
-  copy(Register.StoredReportPath, L"rezres.txt");
-  copy(Register.StoredReportPath, L"rezres.bak");
+  copy(Register.StoredInputPath, sys::kNetworkDataFile);
+  copy(Register.StoredInputPath, kInputTwin);
+  copy(Register.StoredReportPath, sys::kReportFile);
+  copy(Register.StoredReportPath, kReportTwin);
   const std::pair<const std::wstring*, std::pair<const wchar_t*, const wchar_t*>> optional[] = {
-      {&Register.StoredSchemePath, {L"rezult.kms", L"rezkms.bak"}},
-      {&Register.StoredDrawingPath, {L"rezult.dwg", L"rezdwg.bak"}},
-      {&Register.StoredNamePath, {L"nazangl.txt", L"nazangl.bak"}},
+      {&Register.StoredSchemePath, {sys::kSchemeFile, kSchemeTwin}},
+      {&Register.StoredDrawingPath, {kDrawingFile, kDrawingTwin}},
+      {&Register.StoredNamePath, {sys::kEnglishNameFile, kEnglishNameTwin}},
   };
   for (const auto& [stored, working] : optional) {
     if (!sys::file_exists(*stored)) continue;
@@ -103,14 +105,15 @@ void PrepareWorkingFiles() {
 }
 
 void ClearWorkingFiles() {
-  for (const wchar_t* name : {L"nazangl.txt", L"rezangl.txt", L"rezult.ko2", L"rezres.txt", L"rezult.kms", L"rezult.dwg",
-                              L"rezult1.txt", L"rezult.bak", L"rezres.bak", L"rezkms.bak", L"rezdwg.bak", L"nazangl.bak",
-                              L"rezult2.txt", L"spr.in", L"spr.out", L"spr1.in"})
+  for (const wchar_t* name :
+       {sys::kEnglishNameFile, sys::kEnglishReportFile, sys::kNetworkExportFile, sys::kReportFile, sys::kSchemeFile,
+        kDrawingFile, sys::kNetworkDataFile, kInputTwin, kReportTwin, kSchemeTwin, kDrawingTwin, kEnglishNameTwin,
+        sys::kGridInputRecord, sys::kSolverInputFile, sys::kSolverAnswerFile, sys::kProblemWithoutFeedFile})
     delete_quietly(name);
 }
 
 std::vector<std::wstring> stored_files(long long n) {
-  std::vector<std::wstring> folders = {Register.RegisterPrefix + L"perform\\"};
+  std::vector<std::wstring> folders = {Register.RegisterPrefix + kStoredFolder + L"\\"};
   if (!Register.StorageFolder.empty()) folders.push_back(Register.StorageFolder + L"\\");
   std::vector<std::wstring> files;
   for (const auto& folder : folders)
@@ -144,15 +147,15 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
     const wchar_t* suffix;
     bool always;
   };
-  std::vector<Target> targets = {{options.input_file.c_str(), &Register.StoredInputPath, L"in.prr", true},
-                                 {L"rezres.txt", &Register.StoredReportPath, L"res.prr", true}};
+  std::vector<Target> targets = {{options.input_file.c_str(), &Register.StoredInputPath, kStoredInputSuffix, true},
+                                 {sys::kReportFile, &Register.StoredReportPath, kStoredReportSuffix, true}};
   if (options.scheme_and_drawing) {
-    targets.push_back({L"rezult.kms", &Register.StoredSchemePath, L".kms", false});
-    targets.push_back({L"rezult.dwg", &Register.StoredDrawingPath, L".dwg", false});
+    targets.push_back({sys::kSchemeFile, &Register.StoredSchemePath, kStoredSchemeSuffix, false});
+    targets.push_back({kDrawingFile, &Register.StoredDrawingPath, kStoredDrawingSuffix, false});
   }
   // The English name was removed in the print set-up: the stored one goes too.
-  const bool english_name = sys::file_exists(L"nazangl.txt");
-  if (english_name) targets.push_back({L"nazangl.txt", &Register.StoredNamePath, L"angl.txt", true});
+  const bool english_name = sys::file_exists(sys::kEnglishNameFile);
+  if (english_name) targets.push_back({sys::kEnglishNameFile, &Register.StoredNamePath, kStoredNameSuffix, true});
   const bool mirror = options.mirror && !Register.StorageFolder.empty();
 
   SaveSet copies;
@@ -176,7 +179,7 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
   }
   if (!english_name) {
     copies.stage_removal(sys::resolve(Register.StoredNamePath));
-    if (mirror) copies.stage_removal(sys::resolve(Register.StorageFolder + L"\\" + n + L"angl.txt"));
+    if (mirror) copies.stage_removal(sys::resolve(Register.StorageFolder + L"\\" + n + kStoredNameSuffix));
   }
   // Once the files are in place the number is no longer only claimed.
   const auto stored = [] {
@@ -222,7 +225,7 @@ void release_claimed_number() {
 
 bool graphics_link_check() {
   try {
-    return sys::file_exists(L"dorv54.lsp") && sys::file_len(L"dorv54.lsp") > 0;
+    return sys::file_exists(kGraphicsLinkFile) && sys::file_len(kGraphicsLinkFile) > 0;
   } catch (const std::exception&) {
     return false;
   }
@@ -241,20 +244,21 @@ void OpenDrawingVersion(const std::wstring& stored_drawing_path) {
   if (f.OpenedFromRegister)
     source = stored_drawing_path;
   else if (Register.ChosenImportFile.empty())
-    source = L"format22.dwg";
+    source = kDrawingTemplate;
   else
-    source = L"rezult.dwg";
+    source = kDrawingFile;
 
   // N: the text between the perform folder and ".dwg".
   std::wstring n = stored_drawing_path;
-  const std::wstring head = f.RegisterPrefix + L"perform\\";
+  const std::wstring head = f.RegisterPrefix + kStoredFolder + L"\\";
   if (starts_with(n, head)) n = n.substr(head.size());
-  if (ends_with(n, L".dwg")) n.resize(n.size() - 4);
-  const std::wstring copy = L"versii\\" + n + L"-" + whole_text(Register.DrawingCounter) + L".dwg";
+  if (ends_with(n, kStoredDrawingSuffix)) n.resize(n.size() - std::wstring_view(kStoredDrawingSuffix).size());
+  const std::wstring copy =
+      std::wstring(kDrawingVersionsFolder) + L"\\" + n + L"-" + whole_text(Register.DrawingCounter) + L".dwg";
   copy_quietly(source, copy);
 
   const fs::path here = sys::current_folder();
-  ui::host().shell_open(here / sys::resolve(copy), sys::name_of(here / sys::resolve(L"versii")));
+  ui::host().shell_open(here / sys::resolve(copy), sys::name_of(here / sys::resolve(kDrawingVersionsFolder)));
 }
 
 bool OpenWithAssociatedApp(const std::wstring& name) {
@@ -264,18 +268,18 @@ bool OpenWithAssociatedApp(const std::wstring& name) {
 
 bool open_results_view(EmptyReport empty) {
   try {
-    const auto lines = try_read_lines(sys::resolve(L"rezres.txt"));
+    const auto lines = try_read_lines(sys::resolve(sys::kReportFile));
     if (!lines) return false;
     std::vector<std::wstring> view;
     view.reserve(lines->size());
     for (const auto& line : *lines) view.push_back(line.size() > 6 ? line.substr(6) : std::wstring());
-    write_lines_atomic(sys::resolve(L"flrez.txt"), view);
-    Register.ResultsViewFile = L"flrez.txt";
+    write_lines_atomic(sys::resolve(kResultsViewFile), view);
+    Register.ResultsViewFile = kResultsViewFile;
     if (view.empty() && empty == EmptyReport::Skip) return false;
   } catch (const std::exception&) {
     return false;
   }
-  OpenWithAssociatedApp(L"flrez.txt");
+  OpenWithAssociatedApp(kResultsViewFile);
   return true;
 }
 

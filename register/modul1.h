@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/program_files.h"
 #include "register/catalog.h"
 #include "text/itemreader.h"
 #include "text/safesave.h"
@@ -23,7 +24,7 @@ namespace dorv::reg::Modul1 {
 // ---- the shared state ----
 // What a calculation form stores when the user keeps the calculation.
 struct StoreOptions {
-  std::wstring input_file = L"rezult1.txt";  // the grid form stores rezult2.txt
+  std::wstring input_file = sys::kNetworkDataFile;  // the grid form stores rezult2.txt
   bool scheme_and_drawing = true;            // rezult.kms and rezult.dwg, when they exist
   bool mirror = true;                        // also into StorageFolder, when it is set
 };
@@ -95,8 +96,30 @@ std::filesystem::path program_folder();
 void reset();
 
 // ---- working files and storage ----
-// The stored files of a calculation after its number.
-inline constexpr const wchar_t* kStoredSuffixes[] = {L"in.prr", L"res.prr", L".kms", L".dwg", L"angl.txt"};
+// The folder of the stored calculations, in the program folder and behind
+// RegisterPrefix.
+inline constexpr const wchar_t* kStoredFolder = L"perform";
+// The working drawing of the open calculation (stored as <N>.dwg), and the
+// empty drawing a new calculation starts from.
+inline constexpr const wchar_t* kDrawingFile = L"rezult.dwg";
+inline constexpr const wchar_t* kDrawingTemplate = L"format22.dwg";
+// The ".bak" twins of the working files, copied from the stored files
+// beside them: the stored input, the report, the scheme, the drawing and the
+// English object name.
+inline constexpr const wchar_t* kInputTwin = L"rezult.bak";
+inline constexpr const wchar_t* kReportTwin = L"rezres.bak";
+inline constexpr const wchar_t* kSchemeTwin = L"rezkms.bak";
+inline constexpr const wchar_t* kDrawingTwin = L"rezdwg.bak";
+inline constexpr const wchar_t* kEnglishNameTwin = L"nazangl.bak";
+// The stored files of a calculation after its number: its input, its
+// report, its scheme, its drawing and its English object name.
+inline constexpr const wchar_t* kStoredInputSuffix = L"in.prr";
+inline constexpr const wchar_t* kStoredReportSuffix = L"res.prr";
+inline constexpr const wchar_t* kStoredSchemeSuffix = L".kms";
+inline constexpr const wchar_t* kStoredDrawingSuffix = L".dwg";
+inline constexpr const wchar_t* kStoredNameSuffix = L"angl.txt";
+inline constexpr const wchar_t* kStoredSuffixes[] = {kStoredInputSuffix, kStoredReportSuffix, kStoredSchemeSuffix,
+                                                     kStoredDrawingSuffix, kStoredNameSuffix};
 // The five StoragePaths of calculation number n.
 void set_storage_paths(long long n);
 // The stored files of calculation n in the register and in the mirror.
@@ -157,6 +180,12 @@ void delete_stored_calculation(long long n, const CatalogRecord& record, const s
 void release_claimed_number();
 
 // ---- graphics application and viewer ----
+// The graphics application's link file.
+inline constexpr const wchar_t* kGraphicsLinkFile = L"dorv54.lsp";
+// The folder of the numbered drawing copies handed to the drawing viewer.
+inline constexpr const wchar_t* kDrawingVersionsFolder = L"versii";
+// The report as the results viewer shows it.
+inline constexpr const wchar_t* kResultsViewFile = L"flrez.txt";
 // The graphics application's link file dorv54.lsp exists and is not empty.
 bool graphics_link_check();
 // The message of a failed link check, then ClearWorkingFiles.

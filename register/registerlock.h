@@ -34,8 +34,9 @@ class RegisterLock {
   RegisterLock(const RegisterLock&) = delete;
   RegisterLock& operator=(const RegisterLock&) = delete;
 
-  // The lock file's name: prefix + "prr.lck".
-  static std::wstring file_name(const std::wstring& prefix) { return prefix + L"prr.lck"; }
+  // The lock file in the register folder.
+  static constexpr const wchar_t* kLockFile = L"prr.lck";
+  static std::wstring file_name(const std::wstring& prefix) { return prefix + kLockFile; }
 
  private:
   std::wstring name_;

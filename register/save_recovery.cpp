@@ -26,7 +26,7 @@ namespace {
 // only the start looks: later a temporary file there may be a save under way.
 std::vector<fs::path> folders_saved_into(RecoveryMoment when) {
   const std::wstring& prefix = Register.RegisterPrefix;
-  std::vector<fs::path> folders = {sys::resolve(prefix + L"perform"), sys::resolve(L"perform")};
+  std::vector<fs::path> folders = {sys::resolve(prefix + Modul1::kStoredFolder), sys::resolve(Modul1::kStoredFolder)};
   if (!Register.StorageFolder.empty()) folders.push_back(sys::resolve(Register.StorageFolder));
   if (when == RecoveryMoment::Start) {
     folders.push_back(sys::current_folder());
@@ -65,7 +65,7 @@ void enter_record(std::string_view note) {
   if (deletion) lines.erase(lines.begin());
   const auto records = parse_catalog(lines);
   if (records.empty()) return;
-  const std::wstring catalog = Register.RegisterPrefix + L"prr.kat";
+  const std::wstring catalog = Register.RegisterPrefix + kCatalogFile;
   if (deletion)
     remove_record(catalog, trim(records.front().id));
   else

@@ -1,6 +1,7 @@
 #include "reportkit/english_start.h"
 
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "text/linefile.h"
 
 namespace dorv::report {
@@ -22,7 +23,7 @@ std::optional<ReportUnits> ask_report_units() {
 }
 
 std::wstring english_object_name_in(const std::filesystem::path& folder) {
-  const auto lines = try_read_lines(folder / "nazangl.txt");
+  const auto lines = try_read_lines(folder / sys::kEnglishNameFile);
   return lines && !lines->empty() ? lines->front() : std::wstring();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/program_files.h"
 #include "reportkit/report_pages.h"
 #include "text/strings.h"
 
@@ -27,16 +28,16 @@ std::optional<ChosenReport> choose_report(const std::wstring& language,
                                           const std::function<EnglishReportResult()>& write_english) {
   ChosenReport chosen;
   if (language != L"2") {
-    chosen.file_name = L"rezres.txt";
+    chosen.file_name = sys::kReportFile;
     return chosen;
   }
-  if (!sys::file_exists(L"spr.out")) {
+  if (!sys::file_exists(sys::kSolverAnswerFile)) {
     warn_print(L"Для получения англоязычной версии необходимо сначала выполнить расчет!");
     return std::nullopt;
   }
   const EnglishReportResult english = write_english();
   if (english.end != EnglishReportEnd::Written) return std::nullopt;
-  chosen.file_name = L"rezangl.txt";
+  chosen.file_name = sys::kEnglishReportFile;
   chosen.english = true;
   chosen.metric = english.units == ReportUnits::WestEuropean;
   return chosen;

@@ -39,6 +39,9 @@ struct ParameterRecord {
   int ShiftAcross = 0;
 };
 
+// The grid parameter file, in the folder the programs run in.
+inline constexpr const char* kParameterFile = "spr.in";
+
 enum class GridProgram { GridSolve, GridIo, GridScan };
 
 // Exit codes of the grid solver programs.

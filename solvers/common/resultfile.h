@@ -10,6 +10,9 @@
 
 namespace dorv::solvers {
 
+// The grid result file, beside the parameter file.
+inline constexpr const char* kResultFile = "spr.out";
+
 // One head cell, "%6.2lf   ".
 std::wstring head_cell(double head);
 

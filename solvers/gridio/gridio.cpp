@@ -24,7 +24,7 @@ int run_grid_io_steps(const std::vector<std::string>& args, const std::filesyste
     out(kGridIoUsage);
     return kExitUsage;
   }
-  const ParameterLoad load = load_grid_parameters(folder / "spr.in", GridProgram::GridIo);
+  const ParameterLoad load = load_grid_parameters(folder / kParameterFile, GridProgram::GridIo);
   if (load.exit_code != kExitDone) {
     out(load.message);
     return load.exit_code;
@@ -70,7 +70,7 @@ int run_grid_io_steps(const std::vector<std::string>& args, const std::filesyste
         L"spr.out  пуст.\n\n");
     return kExitNoConvergence;
   }
-  if (!write_result_file(folder / "spr.out", report)) {
+  if (!write_result_file(folder / kResultFile, report)) {
     out(kNoOutputMessage);
     return kExitNoOutput;
   }
@@ -86,7 +86,7 @@ int run_grid_io(const std::vector<std::string>& args, const std::filesystem::pat
   // o leaves spr.out empty, mode i leaves no problem file of the position.
   const char mode = args.empty() || args[0].empty() ? 0 : args[0][0];
   if (mode == 'o') {
-    empty_result_file(folder / "spr.out");
+    empty_result_file(folder / kResultFile);
   } else if (mode == 'i' && args.size() >= 3 && is_shift_text(args[1]) && is_shift_text(args[2])) {
     std::error_code ec;
     std::filesystem::remove(folder / (position_stem(args[1], args[2]) + ".in"), ec);

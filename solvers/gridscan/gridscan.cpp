@@ -136,7 +136,7 @@ int run_scan(const std::vector<std::string>& args, const ConsoleOut& out) {
     out(kGridScanUsage);
     return kExitUsage;
   }
-  const ParameterLoad load = load_grid_parameters("spr.in", GridProgram::GridScan);
+  const ParameterLoad load = load_grid_parameters(kParameterFile, GridProgram::GridScan);
   if (load.exit_code != kExitDone) {
     out(load.message);
     return load.exit_code;
@@ -250,7 +250,7 @@ int run_grid_scan(const std::vector<std::string>& args, const ConsoleOut& out) {
   const int code = run_scan(args, out);
   // Whatever ended the scan, the report of an earlier grid or of the worst
   // position so far must not pass for the result.
-  if (code != kExitDone) empty_result_file("spr.out");
+  if (code != kExitDone) empty_result_file(kResultFile);
   return code;
 }
 

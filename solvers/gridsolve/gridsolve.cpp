@@ -336,8 +336,8 @@ ScanResult ScanShifts(GridNetwork& net, RelaxRandom& random, const std::filesyst
 
 int RunGridSolveProgram(const std::filesystem::path& folder, std::uint32_t seed, const ConsoleOut& out,
                         long long relaxation_limit) {
-  const std::filesystem::path spr_out = folder / "spr.out";
-  const ParameterLoad load = load_grid_parameters(folder / "spr.in", GridProgram::GridSolve);
+  const std::filesystem::path spr_out = folder / kResultFile;
+  const ParameterLoad load = load_grid_parameters(folder / kParameterFile, GridProgram::GridSolve);
   if (load.exit_code != kExitDone) {
     // An earlier grid's report must not pass for this one's.
     empty_result_file(spr_out);
