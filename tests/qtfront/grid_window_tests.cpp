@@ -110,10 +110,11 @@ TEST_F(GridWindow, SchemeOfTwentyByTwentyKeepsItsNumbersApart) {
   for (const auto& op : pic.ops()) {
     if (op.kind != dorv::ui::DrawOp::Kind::Text) continue;
     EXPECT_LE(op.x1 + pic.text_width(op.text), pic.scale_left() + pic.scale_width() + 1e-9);
-    if (before && before->color == op.color)
+    if (before && before->color == op.color) {
       EXPECT_TRUE(std::fabs(op.x1 - before->x1) >= pic.text_width(op.text) ||
                   std::fabs(op.y1 - before->y1) >= pic.text_height())
           << dorv::to_utf8(before->text) << " and " << dorv::to_utf8(op.text);
+    }
     before = &op;
   }
   screenshot(window->findChild<QWidget*>(QStringLiteral("Picture1")), QStringLiteral("grid-scheme-20x20.png"));
