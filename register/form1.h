@@ -125,8 +125,6 @@ class Form1 : public ui::Form {
   // be had.
   bool take_new_number();
   void fill_list();
-  // The stored-calculation folder and, when the mirror is on, its mirror.
-  std::vector<std::wstring> stored_folders() const;
   // Some file of calculation n is stored, here or in the mirror.
   bool number_stored(long long n) const;
   Modul1::RegisterState& register_state_;

@@ -19,20 +19,12 @@ namespace dorv::reg {
 using ui::MsgButtons;
 using ui::MsgIcon;
 
-std::vector<std::wstring> Form1::stored_folders() const {
-  std::vector<std::wstring> folders = {register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\"};
-  if (!register_state_.StorageFolder.empty()) folders.push_back(register_state_.StorageFolder + L"\\");
-  return folders;
-}
-
 bool Form1::number_stored(long long n) const {
   // The catalog may have lost a record (or could not be read) while the
   // calculation's files are still stored: a new calculation never takes a
   // number that would overwrite them.
-  for (const auto& folder : stored_folders())
-    for (const wchar_t* suffix : Modul1::kStoredSuffixes)
-      if (sys::file_exists(folder + whole_text(n) + suffix)) return true;
-  return false;
+  const auto files = Modul1::stored_files(register_state_, n);
+  return std::any_of(files.begin(), files.end(), [](const std::wstring& file) { return sys::file_exists(file); });
 }
 
 bool Form1::take_new_number() {

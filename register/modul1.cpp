@@ -112,9 +112,9 @@ void ClearWorkingFiles() {
     delete_quietly(name);
 }
 
-std::vector<std::wstring> stored_files(long long n) {
-  std::vector<std::wstring> folders = {Register.RegisterPrefix + kStoredFolder + L"\\"};
-  if (!Register.StorageFolder.empty()) folders.push_back(Register.StorageFolder + L"\\");
+std::vector<std::wstring> stored_files(const RegisterState& state, long long n) {
+  std::vector<std::wstring> folders = {state.RegisterPrefix + kStoredFolder + L"\\"};
+  if (!state.StorageFolder.empty()) folders.push_back(state.StorageFolder + L"\\");
   std::vector<std::wstring> files;
   for (const auto& folder : folders)
     for (const wchar_t* suffix : kStoredSuffixes) files.push_back(folder + whole_text(n) + suffix);
@@ -139,7 +139,7 @@ SaveBlocked::SaveBlocked(const StuckSave& stuck)
 void store_working_files(const StoreOptions& options, const CatalogEntry* entry) {
   const std::wstring n =
       calc_number_text(Register.StoredInputPath.substr(Register.StoredInputPath.find_last_of(L"\\/") + 1));
-  if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, stored_files(calc_number(n))); !stuck.empty())
+  if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, stored_files(Register, calc_number(n))); !stuck.empty())
     throw SaveBlocked(stuck.front());
   struct Target {
     const wchar_t* working;
@@ -200,7 +200,7 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
 }
 
 void delete_stored_calculation(long long n, const CatalogRecord& record, const std::function<void()>& unlist) {
-  const auto files = stored_files(n);
+  const auto files = stored_files(Register, n);
   if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, files); !stuck.empty())
     throw SaveBlocked(stuck.front());
   SaveSet removals;

@@ -122,8 +122,9 @@ inline constexpr const wchar_t* kStoredSuffixes[] = {kStoredInputSuffix, kStored
                                                      kStoredDrawingSuffix, kStoredNameSuffix};
 // The five StoragePaths of calculation number n.
 void set_storage_paths(long long n);
-// The stored files of calculation n in the register and in the mirror.
-std::vector<std::wstring> stored_files(long long n);
+// The stored files of calculation n in the register of `state` and in its
+// mirror.
+std::vector<std::wstring> stored_files(const RegisterState& state, long long n);
 // Creates the working files of the open or new calculation and, for one
 // opened from the register, copies its stored files into them and into
 // their ".bak" twins. Throws sys::FsError (after every copy was tried) when

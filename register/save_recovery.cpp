@@ -108,7 +108,7 @@ void recover_saves_at_start() {
 }
 
 std::optional<std::wstring> finish_saves_of(long long n) {
-  const auto files = Modul1::stored_files(n);
+  const auto files = Modul1::stored_files(Register, n);
   const std::wstring head = L"Сохранение расчета " + whole_text(n) + L", прерванное сбоем, не завершено. ";
   try {
     const auto stuck = recover_cut_saves(RecoveryMoment::BeforeOpening, files);
