@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

@@ -9,7 +9,7 @@
 
 #include "arbmodel/network_import.h"
 #include "platform/files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::arb {
 

@@ -7,7 +7,7 @@
 #include "arbcalc/network_files.h"
 #include "platform/files.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

@@ -8,7 +8,7 @@
 #include "arbmodel/head_lines.h"
 #include "arbmodel/network_file.h"
 #include "platform/files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::arb {

@@ -10,7 +10,7 @@
 #include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/modul1.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::arb {

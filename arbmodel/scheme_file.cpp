@@ -6,7 +6,7 @@
 #include "text/codepage.h"
 #include "text/fileerror.h"
 #include "text/itemreader.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::arb {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/host.h"
 #include "platform/program_files.h"
 #include "text/fileerror.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::arbprint {
 

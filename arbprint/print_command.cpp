@@ -17,7 +17,7 @@
 #include "register/modul1.h"
 #include "reportkit/print_steps.h"
 #include "text/fileerror.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::arbprint {
 

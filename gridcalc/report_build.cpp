@@ -6,7 +6,7 @@
 #include "gridcalc/reportnumbers.h"
 #include "platform/host.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "tables/k_factor.h"
 #include "text/numtext.h"
 #include "text/strings.h"

@@ -7,7 +7,7 @@
 #include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::grid {

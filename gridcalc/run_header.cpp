@@ -5,7 +5,7 @@
 #include "gridcalc/prompts.h"
 #include "platform/host.h"
 #include "tables/valve_file.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

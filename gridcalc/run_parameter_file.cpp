@@ -8,7 +8,7 @@
 #include "gridcalc/gridrun.h"
 #include "gridcalc/prompts.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 
 namespace dorv::grid {

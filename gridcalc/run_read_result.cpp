@@ -16,7 +16,7 @@
 #include "gridcalc/reportnumbers.h"
 #include "platform/host.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 
 namespace dorv::grid {

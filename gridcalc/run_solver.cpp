@@ -12,7 +12,7 @@
 #include "platform/command_wait.h"
 #include "platform/host.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::grid {
 namespace {

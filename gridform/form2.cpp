@@ -15,7 +15,7 @@
 #include "tables/pipe_standard.h"
 #include "tables/valve_file.h"
 #include "text/fileerror.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 #include "text/numtext.h"
 #include "text/strings.h"

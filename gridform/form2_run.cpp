@@ -10,7 +10,7 @@
 #include "platform/host.h"
 #include "platform/program_files.h"
 #include "register/modul1.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::grid {

@@ -6,7 +6,7 @@
 #include "platform/host.h"
 #include "platform/program_files.h"
 #include "text/fileerror.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 
 namespace dorv::gridprint {

@@ -12,7 +12,7 @@
 #include "register/modul1.h"
 #include "reportkit/print_steps.h"
 #include "reportkit/report_pages.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::gridprint {
 namespace Modul1 = reg::Modul1;

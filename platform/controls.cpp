@@ -2,7 +2,7 @@
 
 #include "platform/form.h"
 #include "platform/host.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::ui {
 

@@ -11,7 +11,7 @@
 
 #include "text/codepage.h"
 #include "text/filename.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::sys {

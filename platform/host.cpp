@@ -6,7 +6,7 @@
 #include "platform/printer.h"
 #include "platform/process.h"
 #include "text/fileerror.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::ui {
 namespace {

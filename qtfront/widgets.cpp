@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "qtfront/convert.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::front {
 

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 #include "text/numtext.h"
 #include "text/strings.h"

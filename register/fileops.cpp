@@ -1,7 +1,7 @@
 #include "register/fileops.h"
 
 #include "platform/files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::reg {
 

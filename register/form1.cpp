@@ -10,7 +10,7 @@
 #include "register/modul1.h"
 #include "register/registerlock.h"
 #include "register/save_recovery.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::reg {

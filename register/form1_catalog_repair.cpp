@@ -12,7 +12,7 @@
 #include "register/modul1.h"
 #include "register/registerlock.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 

@@ -8,7 +8,7 @@
 #include "text/codepage.h"
 #include "text/filename.h"
 #include "text/itemreader.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 #include "text/strings.h"
 

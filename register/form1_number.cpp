@@ -10,7 +10,7 @@
 #include "register/form5.h"
 #include "register/modul1.h"
 #include "register/registerlock.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 #include "text/numtext.h"
 #include "text/strings.h"

@@ -7,7 +7,7 @@
 #include "register/fileops.h"
 #include "register/modul1.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::reg {

@@ -9,7 +9,7 @@
 #include "register/fileops.h"
 #include "register/save_recovery.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::reg::Modul1 {

@@ -16,8 +16,8 @@
 #include "platform/program_files.h"
 #include "register/catalog.h"
 #include "text/itemreader.h"
-#include "text/safesave.h"
-#include "text/linefile.h"
+#include "storage/save_set.h"
+#include "storage/line_file.h"
 
 namespace dorv::reg::Modul1 {
 

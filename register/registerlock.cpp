@@ -10,7 +10,7 @@
 #include "platform/host.h"
 #include "register/fileops.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace dorv::reg {

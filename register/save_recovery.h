@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "register/catalog.h"
-#include "text/safesave.h"
+#include "storage/save_set.h"
 
 namespace dorv::reg {
 

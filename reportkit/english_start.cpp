@@ -2,7 +2,7 @@
 
 #include "platform/host.h"
 #include "platform/program_files.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::report {
 

@@ -4,7 +4,7 @@
 
 #include "text/codepage.h"
 #include "text/itemreader.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::tables {
 

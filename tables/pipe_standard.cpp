@@ -1,6 +1,6 @@
 #include "tables/pipe_standard.h"
 
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 #include "text/strings.h"
 

@@ -1,6 +1,6 @@
 #include "text/itemreader.h"
 
-#include "text/linefile.h"
+#include "text/codepage.h"
 #include "text/numtext.h"
 
 namespace dorv {
@@ -37,10 +37,6 @@ bool same_value(const Item& a, const Item& b) {
 }
 
 ItemReader::ItemReader(std::wstring text) : text_(std::move(text)) {}
-
-ItemReader ItemReader::from_file(const std::filesystem::path& path, CodePage cp) {
-  return ItemReader(decode(read_bytes(path), cp));
-}
 
 bool ItemReader::eof() const {
   for (std::size_t i = pos_; i < text_.size(); ++i)

@@ -25,7 +25,6 @@ bool same_value(const Item& a, const Item& b);
 class ItemReader {
  public:
   explicit ItemReader(std::wstring text);
-  static ItemReader from_file(const std::filesystem::path& path, CodePage cp = CodePage::Cp1251);  // throws FileError
 
   // True when nothing but blanks and line ends is left.
   bool eof() const;

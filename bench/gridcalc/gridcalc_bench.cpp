@@ -18,7 +18,7 @@
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "support/program_folder.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "standins/optimer/network_solver.h"
 #include "standins/optimer/problem.h"
 #include "standins/optimer/run.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 
 #ifdef DORV_BENCH_EIGEN

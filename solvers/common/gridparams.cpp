@@ -6,7 +6,7 @@
 
 #include "solvers/common/console.h"
 #include "solvers/common/linktable.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 
 namespace dorv::solvers {

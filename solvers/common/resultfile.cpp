@@ -4,7 +4,7 @@
 
 #include "solvers/common/console.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 
 namespace dorv::solvers {

@@ -7,7 +7,7 @@
 #include "solvers/common/resultfile.h"
 #include "solvers/gridio/position.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::solvers {
 

@@ -17,7 +17,7 @@
 #include "solvers/gridio/gridio.h"
 #include "solvers/gridio/position.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 extern char** environ;
 

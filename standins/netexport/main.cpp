@@ -20,7 +20,7 @@
 #include "standins/netexport/export.h"
 #include "tables/pipe_standard.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;

@@ -4,7 +4,7 @@
 #include "standins/optimer/network_solver.h"
 #include "standins/optimer/problem.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::optimer {
 

@@ -6,7 +6,7 @@
 #include "arbform/scheme.h"
 #include "arbmodel/scheme_file.h"
 #include "platform/headless.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 using namespace dorv;
 namespace fs = std::filesystem;

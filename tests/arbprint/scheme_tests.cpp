@@ -12,7 +12,7 @@
 #include "arbprint/arb_scheme_page.h"
 #include "arbprint/scheme_stages.h"
 #include "platform/headless.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 using namespace dorv;
 using namespace dorv::arbprint;

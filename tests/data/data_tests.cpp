@@ -11,7 +11,7 @@
 
 #include "text/codepage.h"
 #include "text/itemreader.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +100,7 @@ TEST(ShippedData, LookupTableHoldsTheElectricWeldedPipesByOuterDiameter) {
   std::map<double, PipeRow> welded;
   for (const auto& row : standards[L"ГОСТ 10704-91"]) welded[row.outer] = row;
 
-  auto items = ItemReader::from_file(kData / "kltr.inf");
+  ItemReader items(from_cp1251(read_bytes(kData / "kltr.inf")));
   std::vector<double> keys;
   while (const auto key = items.next()) {
     const auto outer = items.next(), wall = items.next(), kt = items.next();

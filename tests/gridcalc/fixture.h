@@ -13,7 +13,7 @@
 #include "platform/headless.h"
 #include "support/program_folder.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 
 namespace dorv::testing {

@@ -8,7 +8,7 @@
 
 #include "gridprint/grid_report_text.h"
 #include "platform/headless.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "gridprint/grid_scheme_page.h"
 #include "platform/headless.h"
 #include "platform/printer.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "standins/optimer/problem.h"
 #include "tests/support/program_folder.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/numtext.h"
 
 using namespace dorv;

@@ -8,7 +8,7 @@
 #include "platform/command_wait.h"
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace fs = std::filesystem;
 using namespace dorv::sys;

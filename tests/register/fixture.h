@@ -16,7 +16,7 @@
 #include "register/form5.h"
 #include "register/modul1.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 
 namespace regtest {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/support/pdf_inspect.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::scenario_test {
 

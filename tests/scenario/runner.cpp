@@ -19,8 +19,8 @@
 #include "register/modul1.h"
 #include "register/registerlock.h"
 #include "text/codepage.h"
-#include "text/safesave.h"
-#include "text/linefile.h"
+#include "storage/save_set.h"
+#include "storage/line_file.h"
 #include "text/strings.h"
 #ifdef DORV_SCENARIO_PDF
 #include "tests/scenario/pdfprinters.h"

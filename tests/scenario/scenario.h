@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::scenario_test {
 

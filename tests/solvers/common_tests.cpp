@@ -13,7 +13,7 @@
 #include "solvers/common/nodesolver.h"
 #include "solvers/common/resultfile.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;

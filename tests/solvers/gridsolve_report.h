@@ -12,7 +12,7 @@
 #include "solvers/common/gridparams.h"
 #include "tests/solvers/grid_reference.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::testing::gridsolve_report {
 

@@ -15,7 +15,7 @@
 #include "tests/support/grid_files.h"
 #include "tests/support/program_folder.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 using namespace dorv;
 using namespace dorv::solvers;

@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "tests/support/program_folder.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace dorv::testing {
 

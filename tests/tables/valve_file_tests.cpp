@@ -6,7 +6,7 @@
 
 #include "tables/valve_file.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
+#include "storage/line_file.h"
 
 namespace {
 

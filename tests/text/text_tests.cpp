@@ -1,25 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "text/codepage.h"
 #include "text/itemreader.h"
-#include "text/linefile.h"
+#include "text/lines.h"
 #include "text/numtext.h"
 
-namespace fs = std::filesystem;
 using namespace dorv;
-
-namespace {
-
-fs::path temp_dir() {
-  auto d = fs::temp_directory_path() / ("dorv_text_" + std::to_string(::getpid()));
-  fs::create_directories(d);
-  return d;
-}
-
-}  // namespace
 
 TEST(CodePage, Cp1251CyrillicRoundTrip) {
   std::wstring all;
@@ -192,105 +180,6 @@ TEST(Rounding, DecimalBoundaries) {
   EXPECT_EQ(cut2(-1e20), -1e20);
   EXPECT_TRUE(std::isnan(round_half_even(std::nan(""), 2)));
   EXPECT_EQ(round_half_up(HUGE_VAL, 2), HUGE_VAL);
-}
-
-TEST(LineFile, WritesCp1251WithCrLfAndReadsEveryLineEnd) {
-  const auto dir = temp_dir();
-  const auto f = dir / "lines.txt";
-  write_lines(f, {L"Договор: 12", L"", L"№ 5"});
-  EXPECT_EQ(read_bytes(f), "\xc4\xee\xe3\xee\xe2\xee\xf0: 12\r\n\r\n\xb9 5\r\n");
-  EXPECT_EQ(read_lines(f), (std::vector<std::wstring>{L"Договор: 12", L"", L"№ 5"}));
-
-  write_bytes(f, "a\nb\r\nc\rd");
-  EXPECT_EQ(read_lines(f), (std::vector<std::wstring>{L"a", L"b", L"c", L"d"}));
-  write_bytes(f, "");
-  EXPECT_TRUE(read_lines(f).empty());
-  write_bytes(f, "\r\n");
-  EXPECT_EQ(read_lines(f), std::vector<std::wstring>{L""});
-  fs::remove_all(dir);
-}
-
-// An item holding a line break never adds a line: whatever held the text
-// (a box of several lines, a file of another program), the break is a blank.
-TEST(LineFile, ALineBreakInsideAnItemIsWrittenAsABlank) {
-  const auto dir = temp_dir();
-  const auto f = dir / "lines.txt";
-  write_lines(f, {L" 1-R", L"Склад\r\nВТОРАЯ\rСТРОКА\n", L"3.67"});
-  EXPECT_EQ(read_lines(f), (std::vector<std::wstring>{L" 1-R", L"Склад ВТОРАЯ СТРОКА ", L"3.67"}));
-  {
-    LineWriter w(f);
-    w.write(L"a\rb");
-    w.write_line(L"\nc");
-  }
-  EXPECT_EQ(read_bytes(f), "a b c\r\n");
-  fs::remove_all(dir);
-}
-
-TEST(LineFile, WholeFileReadsGiveEveryByte) {
-  const auto dir = temp_dir();
-  const auto f = dir / "bytes.bin";
-  std::string bytes(300000, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-  for (const std::string& content : {bytes, std::string(), std::string("\r\n")}) {
-    write_bytes(f, content);
-    EXPECT_EQ(try_read_bytes(f), content);
-    const auto whole = try_read_file(f);
-    ASSERT_TRUE(whole.has_value());
-    EXPECT_EQ(whole->view(), content);
-  }
-  EXPECT_FALSE(try_read_file(dir / "no_such_file.bin").has_value());
-  EXPECT_FALSE(try_read_file(dir).has_value());  // a folder is no file
-  fs::remove_all(dir);
-}
-
-TEST(LineFile, MissingFileIsAClearError) {
-  const auto missing = temp_dir() / "no_such_file.txt";
-  EXPECT_FALSE(try_read_lines(missing).has_value());
-  try {
-    read_lines(missing);
-    FAIL() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.message(), L"Не найден файл «" + from_utf8(missing.string()) + L"».");
-  }
-  EXPECT_THROW(LineReader r(missing), FileError);
-  const auto unreachable = temp_dir() / "no_dir" / "x.txt";
-  for (auto save : {&write_bytes, &write_bytes_atomic, &replace_bytes}) {
-    try {
-      save(unreachable, "x");
-      ADD_FAILURE() << "no error";
-    } catch (const FileError& e) {
-      EXPECT_NE(e.message().find(L"«" + from_utf8(unreachable.string()) + L"»: файл или папка не существует."),
-                std::wstring::npos);
-    }
-  }
-}
-
-TEST(LineFile, SequentialReaderAndWriter) {
-  const auto dir = temp_dir();
-  const auto f = dir / "seq.txt";
-  {
-    LineWriter w(f);
-    w.write_line(L"первая");
-    w.write(L"вто");
-    w.write_line(L"рая");
-  }
-  LineWriter(f, CodePage::Cp1251, LineWriter::Mode::Append).write_line(L"третья");
-  LineReader r(f);
-  EXPECT_EQ(r.next(), L"первая");
-  EXPECT_EQ(r.next(), L"вторая");
-  EXPECT_FALSE(r.eof());
-  EXPECT_EQ(r.next(), L"третья");
-  EXPECT_TRUE(r.eof());
-  std::wstring line = L"x";
-  EXPECT_FALSE(r.read(line));
-  EXPECT_EQ(line, L"");
-
-  write_lines_atomic(f, {L"new"});
-  EXPECT_EQ(read_bytes(f), "new\r\n");
-  int files = 0;
-  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
-  EXPECT_EQ(files, 1);  // no temporary left behind
-  fs::remove_all(dir);
 }
 
 TEST(ItemReader, CommasLineEndsAndQuotes) {

@@ -16,8 +16,8 @@
 
 #include "tests/support/failing_writes.h"
 #include "text/codepage.h"
-#include "text/linefile.h"
-#include "text/safesave.h"
+#include "storage/line_file.h"
+#include "storage/save_set.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;

@@ -1,6 +1,6 @@
 // The crash-safe save of several files as one, and the recovery that
 // finishes or undoes a save a crash cut short. The save of a single file is
-// in text/linefile.h (write_bytes_atomic).
+// in storage/atomic_file.h.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -8,15 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/atomic_file.h"
 #include "text/fileerror.h"
 
 namespace dorv {
-
-// Every file that a save makes for itself, a temporary file beside its
-// target or a journal, has a name that begins with this: hidden, matched by
-// no pattern of a stored file, and apart from anything else in a folder.
-// The recovery takes no other file for one of its own.
-inline constexpr std::string_view kSaveFilePrefix = ".dorv-";
 
 // Several files saved as one, all or none also across a crash. Each new
 // content is written and flushed beside its target first (stage). commit

@@ -1,12 +1,5 @@
-// The one way the programs save a file they keep. The new contents go to a
-// temporary file in the target's own folder (so that the final rename stays
-// on one file system), are flushed to the disk, and the temporary file is
-// renamed over the target; then the folder itself is flushed so that the
-// rename survives a power cut. At every moment the target is either the old
-// or the complete new file, and a failed save leaves nothing behind. Several
-// files saved as one (SaveSet) add a journal that a crash cannot leave half
-// done; see below.
-#include <fcntl.h>
+#include "storage/save_set.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,14 +7,13 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
-#include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "text/safesave.h"
+#include "storage/atomic_file.h"
+#include "storage/bounded_read.h"
 #include "text/filename.h"
-#include "text/linefile.h"
 #include "text/strings.h"
 
 namespace dorv {
@@ -29,29 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
-
-// The names of the files a save makes for itself all begin with
-// kSaveFilePrefix. A temporary file: the prefix, the target's name, ".tmp"
-// and a number of up to six digits (".dorv-1in.prr.tmp123456"). A journal:
-// the prefix, "save-", 16 hexadecimal digits and ".jrn"
-// (".dorv-save-0123456789abcdef.jrn"). The two endings keep them apart.
-constexpr std::string_view kTemporaryMark = ".tmp";
+// A journal's name: the prefix, "save-", 16 hexadecimal digits and ".jrn"
+// (".dorv-save-0123456789abcdef.jrn"); its ending keeps it apart from a
+// temporary file's.
 constexpr std::string_view kJournalStart = "save-";
 constexpr std::string_view kJournalEnd = ".jrn";
-
-std::string temporary_name_of(const fs::path& target, unsigned number) {
-  return std::string(kSaveFilePrefix) + target.filename().string() + std::string(kTemporaryMark) +
-         std::to_string(number % 1000000);
-}
-
-bool temporary_name(std::string_view name) {
-  if (!name.starts_with(kSaveFilePrefix)) return false;
-  name.remove_prefix(kSaveFilePrefix.size());
-  const std::size_t at = name.rfind(kTemporaryMark);
-  if (at == std::string_view::npos || at == 0 || at + kTemporaryMark.size() == name.size()) return false;
-  return name.substr(at + kTemporaryMark.size()).find_first_not_of("0123456789") == std::string_view::npos;
-}
 
 std::string new_journal_name() {
   return std::string(kSaveFilePrefix) + std::string(kJournalStart) + random_hex(16) + std::string(kJournalEnd);
@@ -64,125 +38,8 @@ bool journal_name(std::string_view name) {
          name.ends_with(kJournalEnd);
 }
 
-// Creates a new temporary file beside the target; its descriptor, or -1 with errno set.
-int create_temporary(const fs::path& target, fs::path& temporary) {
-  static std::mt19937 gen(std::random_device{}());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder_of(target) / temporary_name_of(target, gen());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
+fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Flushes a folder's entries. File systems that cannot flush a folder say
-// so with EINVAL; that is no failure of the save.
-int sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  ::close(fd);
-  return result;
-}
-
-// The temporary file of a new content, written, flushed and closed; its
-// target is where the rename will put it. write puts the contents into the
-// temporary file's descriptor and returns false with errno set when it
-// could not.
-void write_temporary(const fs::path& path, const std::function<bool(int fd)>& write, bool flush, fs::path& target,
-                     fs::path& temporary) {
-  // A link in the target's folder stays one, and the file it names is
-  // replaced; a link out of the folder is refused.
-  target = file_in_its_folder(path, FileError::Step::Write);
-  struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) throw FileError(path, FileError::Step::Write, EISDIR);
-
-  const int fd = create_temporary(target, temporary);
-  if (fd < 0) throw FileError(path, FileError::Step::Write, errno);
-  int failure = 0;
-  if (replacing) {
-    // The saved file keeps the old one's permissions and owner.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) failure = errno;
-    if (!failure && ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) failure = errno;
-  }
-  if (!failure) {
-    try {
-      if (!write(fd)) failure = errno;
-    } catch (...) {
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throw;
-    }
-  }
-  if (!failure && flush && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (failure) {
-    ::unlink(temporary.c_str());
-    throw FileError(path, FileError::Step::Write, failure);
-  }
-}
-
-// The replacement itself; flush says whether the file and the folder are
-// flushed to the disk on the way.
-void replace_whole(const fs::path& path, const std::function<bool(int fd)>& write, bool flush) {
-  fs::path target, temporary;
-  write_temporary(path, write, flush, target, temporary);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int failure = errno;
-    ::unlink(temporary.c_str());
-    throw FileError(path, FileError::Step::Replace, failure);
-  }
-  if (!flush) return;
-  if (const int err = sync_folder(folder_of(target))) throw FileError(path, FileError::Step::Write, err);
-}
-
-}  // namespace
-
-void write_bytes_atomic(const fs::path& path, std::string_view bytes) {
-  replace_whole(path, [&](int fd) { return write_all(fd, bytes); }, true);
-}
-
-void replace_bytes(const fs::path& path, std::string_view bytes) {
-  replace_whole(path, [&](int fd) { return write_all(fd, bytes); }, false);
-}
-
-void replace_bytes_in_parts(const fs::path& path, const std::function<void(const ByteSink& put)>& produce) {
-  replace_whole(
-      path,
-      [&](int fd) {
-        bool written = true;
-        int error = 0;
-        produce([&](std::string_view part) {
-          if (written && !write_all(fd, part)) {
-            written = false;
-            error = errno;
-          }
-        });
-        errno = error;
-        return written;
-      },
-      false);
-}
-
-void copy_file_atomic(const fs::path& from, const fs::path& to) { write_bytes_atomic(to, read_bytes(from)); }
-
-// ---- sets of files saved as one
-
-namespace {
 
 constexpr std::string_view kJournalHead = "VIRN-Dorv save journal\n";
 // A journal names a few files and a catalog record: far below this.
@@ -327,7 +184,7 @@ std::optional<Journal> parse_journal(std::string_view text) {
     Journal::Entry e;
     if (r.literal("replace ")) {
       auto temporary = r.field();
-      if (!temporary || !temporary_name(*temporary) || !plain_file_name(*temporary) || !r.literal(" "))
+      if (!temporary || !temporary_file_name(*temporary) || !plain_file_name(*temporary) || !r.literal(" "))
         return std::nullopt;
       e.temporary = std::move(*temporary);
     } else if (!r.literal("remove ")) {
@@ -503,7 +360,7 @@ SaveSet::~SaveSet() {
 
 void SaveSet::stage(const fs::path& path, std::string_view bytes) {
   Staged s{path, {}, {}, bytes.size(), digest_of(bytes)};
-  write_temporary(path, [&](int fd) { return write_all(fd, bytes); }, true, s.target, s.temporary);
+  write_temporary(path, bytes, s.target, s.temporary);
   staged_.push_back(std::move(s));
   step_done();
 }
@@ -736,7 +593,7 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
     }
     if (unknown) continue;
     for (const auto& name : names)
-      if (temporary_name(name) && std::find(needed.begin(), needed.end(), name) == needed.end() &&
+      if (temporary_file_name(name) && std::find(needed.begin(), needed.end(), name) == needed.end() &&
           ::unlink((folder / name).c_str()) == 0)
         ++result.temporaries;
   }
@@ -746,7 +603,7 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
 bool unfinished_saves(const std::vector<fs::path>& folders) {
   for (const auto& folder : distinct_folders(folders))
     for (const auto& name : file_names(folder)) {
-      if (temporary_name(name)) return true;
+      if (temporary_file_name(name)) return true;
       if (!journal_name(name)) continue;
       const Found f = read_journal(folder, name);
       if (!f.journal || f.journal->kind != Journal::Kind::Decided) return true;

@@ -1,0 +1,18 @@
+// The link rule: a symbolic link among the program's files is followed only
+// while it stays in the folder it lies in. Another user of a shared folder
+// could plant one among the stored files to make a save replace, or a read
+// take in, a file elsewhere; such a link is refused for reading and writing
+// alike, naming the file (kLinkLeavesFolder).
+#pragma once
+#include <filesystem>
+
+#include "text/fileerror.h"
+
+namespace dorv {
+
+// The file a name stands for: the name itself, or the end of its chain of
+// links in the same folder. Throws FileError (kLinkLeavesFolder, or ELOOP
+// for a chain too long to be anything but a loop).
+std::filesystem::path file_in_its_folder(const std::filesystem::path& path, FileError::Step step);
+
+}  // namespace dorv
