@@ -11,6 +11,7 @@
 
 #include "text/codepage.h"
 #include "text/filename.h"
+#include "storage/atomic_file.h"
 #include "storage/line_file.h"
 #include "text/strings.h"
 
@@ -259,13 +260,7 @@ bool create_new(std::wstring_view name, std::string_view bytes) {
     if (errno == EEXIST) return false;
     fail(FsError::PathFileAccess, name, FileError::Step::Create, errno);
   }
-  int err = 0;
-  while (!bytes.empty() && !err) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : EIO;
-    else bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  int err = write_all(fd, bytes) ? 0 : errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (err) {
     ::unlink(p.c_str());

@@ -1,10 +1,12 @@
 #include "platform/headless.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/command_wait.h"
 #include "platform/process.h"
+#include "storage/lock_file.h"
 #include "text/codepage.h"
 
 namespace dorv::ui {
@@ -38,7 +40,20 @@ void HeadlessHost::clear_records() {
   waits_ = 0;
 }
 
+namespace {
+
+// A box waits for a person: a lock held meanwhile keeps every other
+// program that needs it waiting too. The tests' host refuses such a box.
+void refuse_a_box_under_a_lock(const std::wstring& title) {
+  if (const auto held = locks_held(); !held.empty())
+    throw std::logic_error("the box \"" + to_utf8(title) + "\" is shown while the lock " + held.front().string() +
+                           " is held");
+}
+
+}  // namespace
+
 MsgResult HeadlessHost::message_box(const MsgBoxRequest& request) {
+  refuse_a_box_under_a_lock(request.title);
   if (message_answers_.empty())
     throw ScriptExhausted("unexpected message box \"" + to_utf8(request.title) + "\": " + to_utf8(request.text));
   const MsgResult answer = message_answers_.front();
@@ -51,6 +66,7 @@ MsgResult HeadlessHost::message_box(const MsgBoxRequest& request) {
 }
 
 std::wstring HeadlessHost::input_box(const InputBoxRequest& request) {
+  refuse_a_box_under_a_lock(request.title);
   if (input_answers_.empty())
     throw ScriptExhausted("unexpected input box \"" + to_utf8(request.title) + "\": " + to_utf8(request.prompt));
   const auto answer = input_answers_.front();

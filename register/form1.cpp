@@ -76,6 +76,27 @@ void Form1::form_load() {
   } catch (const std::exception&) {
     writable = false;
   }
+  // The working files belong to the program folder: a second copy of the
+  // program there would clear and store the first one's. It is told which
+  // program holds the folder and does not go on; the lock dies with its
+  // holder.
+  if (writable) {
+    try {
+      auto taken = take_lock_for_run(sys::resolve(kProgramFolderLock));
+      if (auto* held = std::get_if<HeldLocks>(&taken)) {
+        program_folder_lock_ = std::move(*held);
+      } else {
+        const LockHolder& holder = std::get<LockHolder>(taken);
+        ui::msg_box(L"В папке " + sys::name_of(sys::current_folder()) + L" уже работает программа ВИРН-Дорв" +
+                        (holder.who.empty() ? L"" : L" (" + holder.who + L")") +
+                        L".\r\nВторая копия программы в этой папке работать не может.",
+                    MsgButtons::OK, MsgIcon::Critical, L"Предупреждение");
+        ui::end_program(75);
+      }
+    } catch (const FileError&) {
+      // No room for the lock file: the write probe below tells it.
+    }
+  }
   if (writable) Modul1::ClearWorkingFiles();
   register_state_.ProgramVersion = L"5.4.0";
   set_caption(L"ВИРН-Дорв " + register_state_.ProgramVersion + L" - Перечень выполненных расчетов");

@@ -4,11 +4,13 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/form.h"
 #include "register/catalog.h"
 #include "register/modul1.h"
+#include "storage/lock_file.h"
 
 namespace dorv::reg {
 
@@ -26,6 +28,9 @@ inline constexpr const wchar_t* kNumberCounterFile = L"ined";
 // bytes one after another.
 inline constexpr const wchar_t* kExamplePackIndex = L"demo.ini";
 inline constexpr const wchar_t* kExamplePack = L"demo";
+// The lock of the program folder, held by the running program for its whole
+// run (storage/lock_file.h).
+inline constexpr const wchar_t* kProgramFolderLock = L"dorv.lck";
 // Created and deleted at the start to learn whether the program folder can
 // be written to.
 inline constexpr const wchar_t* kWriteTestFile = L"test";
@@ -111,6 +116,19 @@ class Form1 : public ui::Form {
   // A copy of a catalog kept for the user in the register's folder (prr1.kat,
   // prr2.kat); the program never reads it.
   void copy_for_user(const std::wstring& from, const std::wstring& to);
+  // The calculations stored in a folder, as the catalog's check and its
+  // rebuild both take them, and the stored files that hold another
+  // calculation than their name says.
+  struct StoredScan {
+    std::vector<CatalogRecord> records;
+    struct Foreign {
+      std::wstring file, id;  // the stored input file, the identifier it holds
+    };
+    std::vector<Foreign> foreign;
+  };
+  static StoredScan scan_stored(const std::wstring& folder);
+  // Tells the user of such files, each once in the program's run.
+  void tell_foreign_files(const std::vector<StoredScan::Foreign>& foreign);
   // Makes the program's catalog anew from its stored calculations when it is
   // missing or empty; the file error when it could not be written.
   std::optional<FileError> rebuild_catalog();
@@ -130,6 +148,8 @@ class Form1 : public ui::Form {
   Modul1::RegisterState& register_state_;
   std::unique_ptr<Form5> form5_;
   int closings_ = 0;  // calculation forms closed so far
+  std::set<std::wstring> foreign_told_;
+  HeldLocks program_folder_lock_;
 };
 
 // The register window of the running program, as the other forms reach it; there

@@ -37,32 +37,55 @@ std::wstring report_contract(const std::wstring& report) {
   return {};
 }
 
-// The records of the calculations stored in `folder` (ending in its
-// separator), by number: one per stored input file that is not empty.
-std::vector<CatalogRecord> stored_records(const std::wstring& folder) {
+}  // namespace
+
+// The calculations stored in `folder` (ending in its separator), by
+// number: one record per stored input file that is not empty. A grid
+// record names its own calculation on its first line; one that names
+// another number (a file copied by hand under another name) is no
+// calculation of its file's number: it is left out and named in `foreign`,
+// by the catalog's check and by its rebuild alike, so that a catalog made
+// anew is one the next check accepts.
+Form1::StoredScan Form1::scan_stored(const std::wstring& folder) {
   std::vector<std::pair<long long, std::wstring>> stored;
   for (const auto& name : sys::dir(folder + L"*" + Modul1::kStoredInputSuffix))
     if (auto n = stored_file_number(name)) stored.emplace_back(*n, name);
   std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  std::vector<CatalogRecord> records;
+  StoredScan scan;
   for (const auto& [number, name] : stored) {
     const auto lines = try_read_lines(sys::resolve(folder + name));
     if (!lines || !nonempty_file(folder + name)) continue;
     const std::wstring n = whole_text(number);
     const std::wstring line1 = lines->size() > 0 ? (*lines)[0] : std::wstring();
     const std::wstring line2 = lines->size() > 1 ? (*lines)[1] : std::wstring();
-    if (is_grid_record(*lines))
-      records.push_back({line1, report_contract(folder + n + Modul1::kStoredReportSuffix), line2});
-    else
-      records.push_back({n + L"-T", line1, line2});
+    if (!is_grid_record(*lines)) {
+      scan.records.push_back({n + L"-T", line1, line2});
+    } else if (calc_number(line1) != number) {
+      scan.foreign.push_back({folder + name, trim(line1)});
+    } else {
+      scan.records.push_back({line1, report_contract(folder + n + Modul1::kStoredReportSuffix), line2});
+    }
   }
-  return records;
+  return scan;
 }
 
-// What is wrong with a catalog beside the calculations stored in `folder`:
-// empty when nothing is.
-std::wstring catalog_fault(const std::string& bytes, const std::wstring& folder) {
+void Form1::tell_foreign_files(const std::vector<StoredScan::Foreign>& foreign) {
+  std::wstring text;
+  for (const auto& f : foreign) {
+    if (!foreign_told_.insert(f.file).second) continue;
+    text += std::wstring(text.empty() ? L"" : L"\r\n") + L"Файл " + f.file + L" хранит расчет " + f.id + L", а не расчет " +
+            whole_text(*stored_file_number(f.file.substr(f.file.find_last_of(L"\\/") + 1))) +
+            L", и в перечень расчетов не включен.";
+  }
+  if (!text.empty()) ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+}
+
+namespace {
+
+// What is wrong with a catalog beside the calculations stored: empty when
+// nothing is.
+std::wstring catalog_fault(const std::string& bytes, const std::vector<CatalogRecord>& stored) {
   const auto lines = split_lines(from_cp1251(bytes));
   // Blank lines where a record begins are allowed; a record must be whole,
   // and a file cut inside its last line lacks that line's end.
@@ -79,10 +102,10 @@ std::wstring catalog_fault(const std::string& bytes, const std::wstring& folder)
   std::set<long long> listed;
   for (const auto& r : parse_catalog(lines)) listed.insert(calc_number(r.id));
   std::wstring missing;
-  for (const auto& name : sys::dir(folder + L"*" + Modul1::kStoredInputSuffix)) {
-    const auto n = stored_file_number(name);
-    if (!n || listed.contains(*n) || !nonempty_file(folder + name)) continue;
-    missing += (missing.empty() ? L"" : L", ") + whole_text(*n);
+  for (const auto& r : stored) {
+    const long long n = calc_number(r.id);
+    if (listed.contains(n)) continue;
+    missing += (missing.empty() ? L"" : L", ") + whole_text(n);
   }
   if (!missing.empty()) return L"в нем нет сохраненных расчетов с номерами " + missing;
   return {};
@@ -92,8 +115,10 @@ std::wstring catalog_fault(const std::string& bytes, const std::wstring& folder)
 
 std::optional<FileError> Form1::rebuild_catalog() {
   if (!sys::folder_exists(Modul1::kStoredFolder) || nonempty_file(kCatalogFile)) return std::nullopt;
+  const StoredScan scan = scan_stored(std::wstring(Modul1::kStoredFolder) + L"\\");
+  tell_foreign_files(scan.foreign);
   try {
-    write_catalog(kCatalogFile, stored_records(std::wstring(Modul1::kStoredFolder) + L"\\"));
+    write_catalog(kCatalogFile, scan.records);
   } catch (const FileError& e) {
     return e;  // the start tells it once it has done what it can
   }
@@ -104,35 +129,47 @@ void Form1::repair_catalog() {
   const std::wstring cat = catalog();
   const std::wstring folder = register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\";
   if (!sys::folder_exists(register_state_.RegisterPrefix + Modul1::kStoredFolder)) return;
+  // What is told is told once the lock is released.
+  std::optional<std::wstring> repaired;
+  std::optional<FileError> failed;
+  StoredScan scan;
   try {
     const auto bytes = read_catalog_bytes(cat);
-    if (!bytes || bytes->empty() || catalog_fault(*bytes, folder).empty()) return;
+    if (!bytes || bytes->empty()) return;
+    scan = scan_stored(folder);
+    if (catalog_fault(*bytes, scan.records).empty()) {
+      tell_foreign_files(scan.foreign);
+      return;
+    }
     // Looked at again under the lock: another workstation may be storing a
     // calculation at this moment.
     RegisterLock lock(register_state_.RegisterPrefix);
     const auto now = read_catalog_bytes(cat);
     if (!now || now->empty()) return;
-    const std::wstring fault = catalog_fault(*now, folder);
-    if (fault.empty()) return;
-    std::wstring kept;
-    for (int k = 1; kept.empty(); ++k) {
-      const std::wstring name =
-          register_state_.RegisterPrefix + kDamagedCatalogStem + (k == 1 ? L"" : L"-" + std::to_wstring(k)) + L".kat";
-      if (sys::create_new(name, *now)) kept = name;
+    scan = scan_stored(folder);
+    const std::wstring fault = catalog_fault(*now, scan.records);
+    if (!fault.empty()) {
+      std::wstring kept;
+      for (int k = 1; kept.empty(); ++k) {
+        const std::wstring name = register_state_.RegisterPrefix + kDamagedCatalogStem +
+                                  (k == 1 ? L"" : L"-" + std::to_wstring(k)) + L".kat";
+        if (sys::create_new(name, *now)) kept = name;
+      }
+      write_catalog(cat, scan.records);
+      repaired = L"Перечень расчетов " + cat + L" поврежден (" + fault +
+                 L") и составлен заново по сохраненным расчетам. Поврежденный перечень сохранен в файле " + kept + L".";
     }
-    write_catalog(cat, stored_records(folder));
-    ui::msg_box(L"Перечень расчетов " + cat + L" поврежден (" + fault +
-                    L") и составлен заново по сохраненным расчетам. Поврежденный перечень сохранен в файле " + kept +
-                    L".",
-                MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   } catch (const RegisterBusy&) {
     // The user was told and gave up waiting; the catalog is looked at again
     // at the next list load.
   } catch (const FileError& e) {
     // A catalog that cannot be read is told by the list load; one that
     // cannot be kept or written stays as it is.
-    if (e.step() != FileError::Step::Read) ui::show_file_error(e);
+    if (e.step() != FileError::Step::Read) failed = e;
   }
+  if (repaired) ui::msg_box(*repaired, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  if (failed) ui::show_file_error(*failed);
+  tell_foreign_files(scan.foreign);
 }
 
 }  // namespace dorv::reg

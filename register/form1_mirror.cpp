@@ -3,6 +3,7 @@
 #include "register/form1.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/host.h"
@@ -21,27 +22,29 @@ void Form1::mirror_storage() {
   // Every file of one folder is copied into the other under its own name; a
   // name that is no single file name (a shared folder may hold "..\prom3.bat")
   // is not copied, and the user is told.
-  const auto copy_files = [](const std::wstring& from, const std::wstring& to) {
+  // The refused names are told once the mirror's lock is released.
+  std::optional<std::wstring> refused_text;
+  const auto copy_files = [&refused_text](const std::wstring& from, const std::wstring& to) {
     const sys::Listing files = sys::list_files(from + L"\\*.*");
     for (const auto& name : files.names) copy_quietly(from + L"\\" + name, to + L"\\" + name);
     if (files.refused.empty()) return;
     std::wstring text = L"Файлы с недопустимыми именами не скопированы из папки " + from + L" в папку " + to + L":";
     for (const auto& name : files.refused) text += L"\r\n" + name;
-    ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+    refused_text = text;
   };
   try {
     if (sys::folder_exists(Modul1::kStoredFolder) && !sys::folder_exists(folder)) {
       // The mirror is made and filled under its lock: another program folder
       // of this computer may make it or store into it at the same moment.
       fs::create_directories(sys::resolve(folder).parent_path());
-      const auto lock = StorageLock::mirror_lock(folder);
+      const MirrorLock lock(folder);
       if (!sys::folder_exists(folder)) {
         fs::create_directories(sys::resolve(folder));
         sys::delete_if_exists(kCatalogFile);
         copy_files(Modul1::kStoredFolder, folder);
       }
     } else if (!sys::folder_exists(Modul1::kStoredFolder) && sys::folder_exists(folder)) {
-      const auto lock = StorageLock::mirror_lock(folder);
+      const MirrorLock lock(folder);
       sys::delete_if_exists(kCatalogFile);
       // Spelled as the mirror spells its folder; names match regardless of case.
       sys::make_folder(L"Perform");
@@ -51,6 +54,7 @@ void Form1::mirror_storage() {
     // Without a usable mirror folder the run goes on with the mirror off.
     if (!sys::folder_exists(folder)) register_state_.StorageFolder.clear();
   }
+  if (refused_text) ui::msg_box(*refused_text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
 }
 
 }  // namespace dorv::reg

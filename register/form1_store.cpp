@@ -2,6 +2,8 @@
 // then the record in the catalog and in the search result.
 #include "register/form1.h"
 
+#include <optional>
+
 #include "platform/files.h"
 #include "platform/host.h"
 #include "register/modul1.h"
@@ -32,6 +34,9 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
   if (!lost.empty())
     ui::msg_box(L"Эти знаки не могут быть сохранены в файлах расчета " + id + L" и сохраняются как «?»:\r\n" + lost,
                 MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  // Every failure is told once the locks are released: another
+  // workstation must not wait for this one's box.
+  std::optional<std::wstring> failure;
   try {
     StorageLock lock(register_state_.RegisterPrefix, register_state_.StorageFolder);
     bool files_stored = false;
@@ -42,32 +47,23 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
     try {
       Modul1::store_working_files(options, &entry);
     } catch (const Modul1::StoreUnfinished& e) {
-      ui::msg_box(L"Расчет " + id + L" сохранен не полностью. " + e.message() +
-                      L" Сохранение будет завершено при следующем сохранении расчета или запуске программы.",
-                  MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
-      return false;
+      failure = L"Расчет " + id + L" сохранен не полностью. " + e.message() +
+                L" Сохранение будет завершено при следующем сохранении расчета или запуске программы.";
     } catch (const Modul1::SaveBlocked& e) {
-      ui::msg_box(L"Расчет " + id + L" не сохранен. " + e.text(), MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
-      return false;
+      failure = L"Расчет " + id + L" не сохранен. " + e.text();
     } catch (const FileError& e) {
-      if (files_stored)
-        ui::msg_box(
-            L"Файлы расчета " + id + L" сохранены, но его запись в перечне расчетов не изменена. " + e.message(),
-            MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
-      else
-        ui::msg_box(L"Не удалось сохранить расчет " + id + L". " + e.message() +
-                        L" Сохраненные ранее файлы расчета и перечень расчетов не изменены.",
-                    MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
-      return false;
+      failure = files_stored ? L"Файлы расчета " + id + L" сохранены, но его запись в перечне расчетов не изменена. " +
+                                   e.message()
+                             : L"Не удалось сохранить расчет " + id + L". " + e.message() +
+                                   L" Сохраненные ранее файлы расчета и перечень расчетов не изменены.";
     }
-    return true;
   } catch (const RegisterBusy&) {
-    ui::msg_box(L"Расчет " + id + L" не сохранен: перечень расчетов занят другим рабочим местом.", MsgButtons::OK,
-                MsgIcon::Critical, L"Сообщение");
+    failure = L"Расчет " + id + L" не сохранен: перечень расчетов занят другим рабочим местом.";
   } catch (const FileError& e) {
-    ui::msg_box(L"Не удалось сохранить расчет " + id + L". " + e.message(), MsgButtons::OK, MsgIcon::Critical,
-                L"Сообщение");
+    failure = L"Не удалось сохранить расчет " + id + L". " + e.message();
   }
+  if (!failure) return true;
+  ui::msg_box(*failure, MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
   return false;
 }
 

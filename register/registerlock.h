@@ -1,62 +1,71 @@
-// The register folder may be shared by several workstations (ined1): every
-// change of its catalog, its number counter and the choice of a new
-// calculation's number is made while holding its lock file, so that no two
-// workstations read, change and write them at the same time.
+// The register's locks, over the lock files of storage/lock_file.h: the
+// register folder may be shared by several workstations (ined1), and the
+// all-users mirror by every program folder of the computer. Every change of
+// the catalog, the number counter and the choice of a new calculation's
+// number holds the register folder's lock; every save, deletion and
+// recovery of stored calculations holds the register's and the mirror's.
+// A lock held by a live program is waited for up to RegisterLockWait, then
+// the user is asked to try again or give up; no lock is held while that box
+// is open.
 #pragma once
 #include <chrono>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "storage/lock_file.h"
 
 namespace dorv::reg {
 
-// The user gave up waiting for the lock; the box that said so has been shown.
+// The user gave up waiting for the lock; the box that said so has been
+// shown. Also thrown, without a box, when a lock is busy while this program
+// holds another one: the box comes once that one is released.
 class RegisterBusy : public std::runtime_error {
  public:
-  RegisterBusy() : std::runtime_error("the register folder is locked by another workstation") {}
+  RegisterBusy() : std::runtime_error("the register folder is locked by another program") {}
 };
 
-// How long the lock is waited for before the user is asked; another
-// workstation holds it for the few moments of one save only.
+// How long a lock is waited for before the user is asked; another program
+// holds it for the few moments of one save only.
 inline std::chrono::milliseconds RegisterLockWait{10000};
 
-// The lock file of the register folder `prefix` (empty: the program folder):
-// created exclusively, holding who took it (for the one who waits) and a
-// token of its own, and removed when the lock goes only while it still holds
-// that token: a lock file that a user deleted as stale and another
-// workstation then took belongs to that workstation. Taking it waits up to
-// RegisterLockWait, then asks the user to try again or give up (RegisterBusy).
-// A lock this program already holds is taken again at once.
+// The lock file in a folder: the register folder's (`prefix` + prr.lck),
+// the mirror's (in the folder above the mirror).
+inline constexpr const wchar_t* kLockFile = L"prr.lck";
+
+// The lock of the register folder `prefix` (empty: the program folder).
 class RegisterLock {
  public:
   explicit RegisterLock(const std::wstring& prefix);
-  ~RegisterLock();
-  RegisterLock(const RegisterLock&) = delete;
-  RegisterLock& operator=(const RegisterLock&) = delete;
-
-  // The lock file in the register folder.
-  static constexpr const wchar_t* kLockFile = L"prr.lck";
   static std::wstring file_name(const std::wstring& prefix) { return prefix + kLockFile; }
 
  private:
-  std::wstring name_;
+  HeldLocks held_;
+};
+
+// The lock of the all-users mirror `mirror_folder` alone (its file lies in the
+// folder above it): the start's copy between the mirror and perform. None
+// when the mirror is off or its folder does not exist yet.
+class MirrorLock {
+ public:
+  explicit MirrorLock(const std::wstring& mirror_folder);
+
+ private:
+  HeldLocks held_;
 };
 
 // What a save, a deletion or a recovery of stored calculations holds: the
-// lock of the register folder and, while the all-users mirror is on, the
-// lock of the mirror, which the program folders of one computer share
-// whatever register each of them uses (its file lies in the folder above the
-// mirror). Everyone takes them in this order, so that no two wait for each
-// other; a mirror whose folder does not exist yet has no lock to take.
+// register folder's lock and, while the mirror is on, the mirror's, taken
+// together in this order, all or none.
 class StorageLock {
  public:
   StorageLock(const std::wstring& prefix, const std::wstring& mirror_folder);
-  // The mirror's lock alone: the start's copy between the mirror and perform.
-  static std::optional<RegisterLock> mirror_lock(const std::wstring& mirror_folder);
 
  private:
-  RegisterLock register_;
-  std::optional<RegisterLock> mirror_;
+  HeldLocks held_;
 };
+
+// The lock files a StorageLock takes, as they are on the disk.
+std::vector<std::filesystem::path> storage_lock_files(const std::wstring& prefix, const std::wstring& mirror_folder);
 
 }  // namespace dorv::reg

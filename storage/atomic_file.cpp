@@ -37,19 +37,6 @@ int create_temporary(const fs::path& target, fs::path& temporary) {
   return -1;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // The temporary file of a new content, written, flushed and closed; its
 // target is where the rename will put it. write puts the contents into the
 // temporary file's descriptor and returns false with errno set when it
@@ -131,6 +118,19 @@ void replace_bytes_in_parts(const fs::path& path, const std::function<void(const
 }
 
 void copy_file_atomic(const fs::path& from, const fs::path& to) { write_bytes_atomic(to, read_bytes(from)); }
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 bool temporary_file_name(std::string_view name) {
   if (!name.starts_with(kSaveFilePrefix)) return false;

@@ -39,6 +39,8 @@ void copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
 
 // ---- the steps the save of several files shares with the save of one
 
+// Writes every byte to an open file; false, with errno set, when it could not.
+bool write_all(int fd, std::string_view bytes);
 // A temporary file's name: the prefix, the target's name, ".tmp" and a
 // number of up to six digits (".dorv-1in.prr.tmp123456").
 bool temporary_file_name(std::string_view name);

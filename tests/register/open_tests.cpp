@@ -1,6 +1,7 @@
 // Opening a stored calculation and creating a new one.
 #include "fixture.h"
 #include "register/registerlock.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/failing_writes.h"
 
 namespace regtest {
@@ -118,7 +119,8 @@ TEST_F(OpenTest, AHalfSavedCalculationIsFinishedBeforeItOpensOrNotOpened) {
   put_bytes("perform/.dorv-7in.prr.tmp000001", new_input);
   put_bytes("perform/.dorv-save-0000000000000001.jrn",
             "VIRN-Dorv save journal\ndecides\nnote 0:\nreplace 23:.dorv-7in.prr.tmp000001 7:7in.prr\nend\n");
-  put_bytes("prr.lck", "other 1\r\nx\r\n");
+  dorv::testing::LockHeldByAnotherProcess holder(at("prr.lck"));
+  ASSERT_TRUE(holder.held());
   struct ShortWait {
     std::chrono::milliseconds kept = dorv::reg::RegisterLockWait;
     ShortWait() { dorv::reg::RegisterLockWait = std::chrono::milliseconds(1); }
@@ -135,7 +137,7 @@ TEST_F(OpenTest, AHalfSavedCalculationIsFinishedBeforeItOpensOrNotOpened) {
   EXPECT_EQ(grid_shown, 0);
 
   // The lock free: the save is finished, and the calculation opens whole.
-  fs::remove(at("prr.lck"));
+  holder.let_go();
   f().ListView1.dbl_click_item(0);
   EXPECT_EQ(grid_shown, 1);
   EXPECT_EQ(bytes("perform/7in.prr"), new_input);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "register/registerlock.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/failing_writes.h"
 
 namespace regtest {
@@ -112,7 +113,8 @@ TEST_F(StorageTest, AStoreThatCannotWriteEveryFileChangesNoStoredFileNorTheCatal
 TEST_F(StorageTest, AHeldRegisterIsWaitedForThenTheUserMayRetryOrGiveUp) {
   const auto wait = RegisterLockWait;
   RegisterLockWait = std::chrono::milliseconds(50);
-  put("prr.lck", L"other-host 4242\r\n");
+  dorv::testing::LockHeldByAnotherProcess holder(at("prr.lck"));
+  ASSERT_TRUE(holder.held());
   put("rezult1.txt", L"input\r\n");
   put("rezres.txt", L"report\r\n");
   Modul1::set_storage_paths(3);
@@ -124,16 +126,17 @@ TEST_F(StorageTest, AHeldRegisterIsWaitedForThenTheUserMayRetryOrGiveUp) {
   const auto& asked = host_.messages()[host_.messages().size() - 2].request;
   EXPECT_EQ(asked.title, L"Перечень расчетов");
   EXPECT_EQ(asked.buttons, ui::MsgButtons::RetryCancel);
-  EXPECT_NE(asked.text.find(L"(other-host 4242): файл prr.lck существует"), std::wstring::npos);
+  EXPECT_EQ(asked.text, L"Перечень расчетов занят: его сейчас изменяет другая работающая программа (other-host 4242), "
+                       L"файл " + dorv::from_utf8(fs::absolute(at("prr.lck")).lexically_normal().string()) + L".\r\nПовторить попытку?");
   EXPECT_EQ(last_message().text, L"Расчет 3-R не сохранен: перечень расчетов занят другим рабочим местом.");
   EXPECT_FALSE(exists("perform/3in.prr"));
   EXPECT_TRUE(exists("prr.lck"));
   // Released by the other workstation while this one waits: stored without
   // a word, and the lock is gone again.
   RegisterLockWait = std::chrono::milliseconds(5000);
-  std::thread other([this] {
+  std::thread other([&holder] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    fs::remove(at("prr.lck"));
+    holder.let_go();
   });
   const std::size_t told = host_.messages().size();
   EXPECT_TRUE(f().store_calculation({L" 3-R", L"1", L"Дом"}));

@@ -12,6 +12,7 @@
 #include "register/catalog.h"
 #include "tests/scenario/runner.h"
 #include "tests/scenario/scenario.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -64,10 +65,6 @@ struct OneRegister {
       const_cast<ScenarioFolder*>(w)->use_mirror();
     }
   }
-  // What a crash left behind that the user clears, as the lock box asks.
-  void clear_locks() const {
-    for (const fs::path& lock : {shared / "prr.lck", a->mirror_lock(), b->mirror_lock()}) fs::remove(lock);
-  }
 };
 
 TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst) {
@@ -91,7 +88,7 @@ TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
-    r.clear_locks();
+    // The crash left the lock files: the next start takes them over.
     for (const auto* w : {r.b.get(), r.a.get()}) {
       const auto start = w->run(kShow);
       EXPECT_EQ(start.exit_code, 0) << start.err;
@@ -119,7 +116,7 @@ TEST(CrashRecovery, ADeletionIsAllOrNoneAndADeletedCalculationNeverComesBack) {
     if (deleted.exit_code == 0) break;
     ASSERT_EQ(deleted.exit_code, dorv::scenario::kStoppedInSave) << deleted.err;
     steps = stop;
-    r.clear_locks();
+    // The crash left the lock files: the next start takes them over.
     for (const auto* w : {r.b.get(), r.a.get(), r.b.get()}) {
       const auto start = w->run(kShow);
       EXPECT_EQ(start.exit_code, 0) << start.err;
@@ -137,9 +134,9 @@ TEST(CrashRecovery, ADeletionIsAllOrNoneAndADeletedCalculationNeverComesBack) {
 
 TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) {
   // A and B keep registers of their own and share the computer's mirror. A
-  // stores a new network and stops after a step. B starts while A's locks
-  // are still there (A could be alive): B leaves the mirror alone. Then the
-  // user clears the locks; B starts first, then A.
+  // stores a new network and stops after a step. B starts while a live
+  // program holds the mirror's lock: B leaves the mirror alone. Then B
+  // starts first, then A, each without a box.
   std::map<std::string, std::string> whole_new;
   {
     ScenarioFolder a(false, quick_folder());
@@ -159,14 +156,21 @@ TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) 
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
+    // The crash left the lock files, held by nobody. While a live program
+    // holds the mirror's lock, B waits and is asked, and cancels; then it
+    // starts without a word.
     const auto before = files_of(a.mirror(), 1);
-    // The mirror's lock stands: B is asked, and cancels.
-    const auto busy = b.run("lock-wait 20\nanswer Cancel\nanswer Cancel\n" + kShow);
-    EXPECT_NE(busy.out.find("Перечень расчетов занят"), std::string::npos) << busy.out;
-    EXPECT_EQ(files_of(a.mirror(), 1), before);
-
-    fs::remove(a.dir() / "prr.lck");
-    fs::remove(a.mirror_lock());
+    {
+      dorv::testing::LockHeldByAnotherProcess live(a.mirror_lock());
+      ASSERT_TRUE(live.held());
+      const auto busy = b.run("lock-wait 20\nanswer Cancel\nanswer Cancel\n" + kShow);
+      // The lock file is named as it is on the disk.
+      EXPECT_NE(busy.out.find("Перечень расчетов занят: его сейчас изменяет другая работающая программа "
+                              "(other-host 4242), файл " + a.mirror_lock().string() + ".\\n"),
+                std::string::npos)
+          << busy.out;
+      EXPECT_EQ(files_of(a.mirror(), 1), before);
+    }
     for (const auto* w : {&b, &a}) {
       const auto start = w->run(kShow);
       EXPECT_EQ(start.exit_code, 0) << start.err;

@@ -136,6 +136,7 @@ class Runner : public ui::HeadlessHost, public ui::FormObserver {
   MsgResult message_box(const ui::MsgBoxRequest& request) override {
     const std::wstring line =
         L"MSGBOX " + request.title + L" | " + one_line(request.text) + L" | " + buttons_text(request.buttons) + L" -> ";
+    refuse_a_box_under_a_lock(line);
     if (answers_.empty()) unanswered(line, "no answer is queued for this message box");
     const MsgResult answer = answers_.front();
     answers_.pop_front();
@@ -148,6 +149,7 @@ class Runner : public ui::HeadlessHost, public ui::FormObserver {
 
   std::wstring input_box(const ui::InputBoxRequest& request) override {
     const std::wstring line = L"INPUTBOX " + request.title + L" | " + one_line(request.prompt) + L" -> ";
+    refuse_a_box_under_a_lock(line);
     if (inputs_.empty()) unanswered(line, "no answer is queued for this input box");
     const auto answer = inputs_.front();
     inputs_.pop_front();
@@ -200,6 +202,16 @@ class Runner : public ui::HeadlessHost, public ui::FormObserver {
   }
 
   void print(const std::wstring& line) { out_ << to_utf8(line) << "\n" << std::flush; }
+
+  // A box waits for a person: a lock held meanwhile keeps every other
+  // program that needs it waiting too.
+  void refuse_a_box_under_a_lock(const std::wstring& line) {
+    const auto held = locks_held();
+    if (held.empty()) return;
+    print(line + L"?");
+    err_ << where() << "a box is shown while the lock " << held.front().string() << " is held\n";
+    throw Stop{kBoxUnderLock};
+  }
 
   [[noreturn]] void unanswered(const std::wstring& line, const std::string& why) {
     print(line + L"?");

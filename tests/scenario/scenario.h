@@ -117,8 +117,9 @@ class ScenarioFolder {
     std::string err;
   };
   // Runs dorv-scenario on a script file; `options` go before the folder.
-  Result run_file(const fs::path& script, const std::string& options = "") const {
-    const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
+  // Runs at the same moment on one folder each have a `tag` of their own.
+  Result run_file(const fs::path& script, const std::string& options = "", const std::string& tag = "") const {
+    const fs::path out = root_ / ("out" + tag + ".txt"), err = root_ / ("err" + tag + ".txt");
     const std::string command = environment_ + "'" + std::string(DORV_SCENARIO) + "' " + options + " '" +
                                 dir().string() + "' '" + script.string() + "' > '" + out.string() + "' 2> '" +
                                 err.string() + "'";
@@ -130,11 +131,13 @@ class ScenarioFolder {
     return r;
   }
   // Runs dorv-scenario on a script given as text (UTF-8).
-  Result run(const std::string& script) const {
-    const fs::path file = root_ / "script.txt";
+  Result run(const std::string& script, const std::string& tag = "") const {
+    const fs::path file = root_ / ("script" + tag + ".txt");
     write_bytes(file, script);
-    return run_file(file);
+    return run_file(file, "", tag);
   }
+  // A file beside the program folder, for runs that wait for each other.
+  fs::path beside(const std::string& name) const { return root_ / name; }
 
  private:
   static std::vector<fs::path> programs() {

@@ -151,10 +151,8 @@ TEST(StorageFaults, ASaveStoppedAfterAnyOfItsStepsLeavesTheCalculationWhollyOldO
       folder->copy_from(started);
       const auto r =
           folder->run(c.before + (stop ? "stop-after-save-step " + std::to_string(stop) + "\n" : "") + c.save);
-      // The crash left the register's lock file and the mirror's; the user
-      // deletes them, as the box of the next save would ask.
-      fs::remove(folder->dir() / "prr.lck");
-      fs::remove(folder->mirror().parent_path() / "prr.lck");
+      // The crash left the register's lock file and the mirror's, held by
+      // nobody: the restart takes them over without a box.
       const auto restart = folder->run("show Form1.ListView1\n");
       EXPECT_EQ(restart.exit_code, 0) << restart.err;
       EXPECT_EQ(restart.out.find("MSGBOX"), std::string::npos) << restart.out;
