@@ -18,6 +18,11 @@ namespace dorv::front {
 
 namespace {
 
+// The margin a PDF file's pages keep on every side: what an office printer
+// cannot print on, so that the file printed at full size loses nothing at
+// the sheet's edges (1/6 inch).
+constexpr double kPdfMarginPoints = 12;
+
 QPageLayout::Orientation page_orientation(int orientation) {
   return orientation == ui::kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
@@ -121,8 +126,11 @@ std::unique_ptr<QPrinter> QtPrintDevice::make_printer() const {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setResolution(600);
     printer->setPageSize(QPageSize(paper_));
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    printer->setFullPage(true);
+    // The page is drawn from the corner of its printable area, as on a
+    // printer.
+    printer->setFullPage(false);
+    printer->setPageMargins(
+        QMarginsF(kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints), QPageLayout::Point);
     printer->setFontEmbeddingEnabled(true);
   } else {
     printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(printer_name_), QPrinter::HighResolution);

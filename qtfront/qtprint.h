@@ -33,7 +33,9 @@ class QtPrintDevice : public ui::PrintDevice {
   // A printer of the system's print service, by its name.
   static std::unique_ptr<QtPrintDevice> system_printer(const QString& name);
   // A PDF file on A4 paper (595 by 842 points), or the paper given, at 600
-  // dots to the inch, the whole sheet printable, its fonts embedded.
+  // dots to the inch, its fonts embedded. Its printable area is an office
+  // printer's: the sheet less a margin of 12 points on every side, so that
+  // the file printed at full size is not cut at the edges.
   static std::unique_ptr<QtPrintDevice> pdf_file(ChooseFile choose, QPageSize::PageSizeId paper = QPageSize::A4);
   ~QtPrintDevice() override;
 

@@ -27,9 +27,9 @@ namespace {
 // One printer, a PDF file whose name the test gives (nothing: cancelled).
 class PdfPrinters : public ui::ListedPrinters {
  public:
-  explicit PdfPrinters(std::optional<fs::path> file)
+  explicit PdfPrinters(std::optional<fs::path> file, QPageSize::PageSizeId paper = QPageSize::A4)
       : ListedPrinters({front::kPdfPrinterName}, 0),
-        device_(QtPrintDevice::pdf_file([file](const ui::PrintedDocument&) { return file; })) {}
+        device_(QtPrintDevice::pdf_file([file](const ui::PrintedDocument&) { return file; }, paper)) {}
   ui::PrintDevice* device(int index) override { return index == 0 ? device_.get() : nullptr; }
 
  private:
@@ -49,6 +49,9 @@ class PrintBackEnd : public ::testing::Test {
   ui::HeadlessHost host_;
 };
 
+// What an office printer leaves unprinted on every side of the sheet, points.
+constexpr double kMargin = 12;
+
 std::size_t find_after(const std::string& text, const std::string& what, std::size_t from) {
   const std::size_t at = text.find(what, from);
   EXPECT_NE(at, std::string::npos) << "\"" << what << "\" not found in order";
@@ -65,8 +68,9 @@ TEST_F(PrintBackEnd, TwoPageJobIntoPdf) {
   PdfPrinters printers(file);
   ui::Printer& p = printers.printer();
   EXPECT_EQ(p.twips_per_pixel_x(), 2.4);
-  EXPECT_EQ(p.scale_width(), 11900);
-  EXPECT_EQ(p.scale_height(), 16840);
+  // A4, 595 by 842 points, less the printer's margins.
+  EXPECT_EQ(p.scale_width(), 11420);
+  EXPECT_EQ(p.scale_height(), 16360);
 
   // A text page: a bold title, report rows in the fixed-pitch face with a
   // value in column 53, a drawn legend and a caption in the sans-serif face.
@@ -124,8 +128,10 @@ TEST_F(PrintBackEnd, TwoPageJobIntoPdf) {
                             "Расчет", "№17", "Стр.", "ПК"})
     at = find_after(text, piece, at);
 
-  // Columns land where twips put them: a character of 12-point fixed pitch
-  // is 7.2 points wide, column 53 begins 52 characters in.
+  // Columns land where twips put them, from the printable area's corner: a
+  // character of 12-point fixed pitch is 7.2 points wide, column 53 begins
+  // 52 characters in; the landscape page is 818 points wide inside its
+  // margins.
   const auto words = test::pdf_words(file);
   struct Place {
     const char* text;
@@ -133,15 +139,15 @@ TEST_F(PrintBackEnd, TwoPageJobIntoPdf) {
     double x;
   };
   for (const Place& place : {Place{"Программа", 1, 10 * 6.6}, Place{"Ёлка", 1, 52 * 7.2}, Place{"1.08", 1, 17 * 7.2},
-                             Place{"Расчетная", 1, 100}, Place{"Расчет", 2, 82 * 7.2}, Place{"ПК", 2, 60 * 8.42}}) {
+                             Place{"Расчетная", 1, 100}, Place{"Расчет", 2, 82 * 7.2}, Place{"ПК", 2, 60 * 8.18}}) {
     SCOPED_TRACE(place.text);
     const test::PdfWord* w = word(words, place.text);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->page, place.page);
-    EXPECT_NEAR(w->x, place.x, 0.6);
+    EXPECT_NEAR(w->x, kMargin + place.x, 0.6);
   }
   const test::PdfWord* elka = word(words, "Ёлка");
-  EXPECT_NEAR(elka->y, row_y / 20, 3);
+  EXPECT_NEAR(elka->y, kMargin + row_y / 20, 3);
 
   const auto fonts = test::pdf_fonts(file);
   EXPECT_FALSE(fonts.empty());
@@ -161,6 +167,75 @@ TEST_F(PrintBackEnd, TwoPageJobIntoPdf) {
   EXPECT_EQ(sizes[0].height, 842);
   EXPECT_EQ(sizes[1].width, 842);
   EXPECT_EQ(sizes[1].height, 595);
+}
+
+// A PDF file's pages keep the margin an office printer cannot print on, on
+// A4 and on Letter, portrait and landscape: text set in the printable area's
+// corners and a frame drawn just inside its edges stand 12 points inside
+// the sheet and no further in, so that the area is the sheet less exactly
+// that margin.
+TEST_F(PrintBackEnd, PdfPagesKeepAPrintersMargin) {
+  struct Paper {
+    const char* name;
+    QPageSize::PageSizeId id;
+    double width, height;  // points, portrait
+  };
+  for (const Paper& paper : {Paper{"A4", QPageSize::A4, 595, 842}, Paper{"Letter", QPageSize::Letter, 612, 792}}) {
+    SCOPED_TRACE(paper.name);
+    const fs::path file = dir_ / (std::string(paper.name) + ".pdf");
+    PdfPrinters printers(file, paper.id);
+    ui::Printer& p = printers.printer();
+    for (const int orientation : {ui::kPortrait, ui::kLandscape}) {
+      if (orientation == ui::kLandscape) p.new_page();
+      p.set_orientation(orientation);
+      const bool landscape = orientation == ui::kLandscape;
+      EXPECT_EQ(p.scale_width(), 20 * ((landscape ? paper.height : paper.width) - 2 * kMargin));
+      EXPECT_EQ(p.scale_height(), 20 * ((landscape ? paper.width : paper.height) - 2 * kMargin));
+      p.text_font = ui::Font{L"Courier New", 12, false, 204};
+      p.current_x = 0;
+      p.current_y = 0;
+      p.print(L"Угол");
+      p.current_x = p.scale_width() - p.text_width(L"Край");
+      p.current_y = p.scale_height() - p.text_height();
+      p.print(L"Край");
+      // One point inside the area's edges, the pen's width and all.
+      const double in = 20, right = p.scale_width() - in, bottom = p.scale_height() - in;
+      p.line(in, in, right, in, ui::kBlack);
+      p.line(right, in, right, bottom, ui::kBlack);
+      p.line(right, bottom, in, bottom, ui::kBlack);
+      p.line(in, bottom, in, in, ui::kBlack);
+    }
+    ASSERT_TRUE(p.end_doc());
+    const auto sizes = test::pdf_page_sizes(file);
+    const auto words = test::pdf_words(file);
+    const auto ink = test::pdf_ink_margins(file);
+    ASSERT_EQ(sizes.size(), 2u);
+    ASSERT_EQ(ink.size(), 2u);
+    for (int page : {1, 2}) {
+      SCOPED_TRACE(page);
+      const test::PdfPageSize& size = sizes[page - 1];
+      EXPECT_EQ(size.width, page == 1 ? paper.width : paper.height);
+      const auto on_page = [&](const std::string& text) {
+        const auto it = std::find_if(words.begin(), words.end(),
+                                     [&](const test::PdfWord& w) { return w.page == page && w.text == text; });
+        return it == words.end() ? test::PdfWord{} : *it;
+      };
+      const test::PdfWord corner = on_page("Угол"), edge = on_page("Край");
+      EXPECT_NEAR(corner.x, kMargin, 0.2);
+      EXPECT_NEAR(corner.y, kMargin, 0.2);
+      EXPECT_GE(size.width - edge.right, kMargin);
+      EXPECT_GE(size.height - edge.bottom, kMargin);
+      EXPECT_NEAR(size.width - edge.right, kMargin, 0.2);
+      EXPECT_NEAR(size.height - edge.bottom, kMargin, 0.2);
+      // The frame's ink, to the pixel of the picture (half a point).
+      const test::PdfInkMargins& m = ink[page - 1];
+      EXPECT_TRUE(m.ink);
+      for (const double side : {m.left, m.top, m.right, m.bottom}) {
+        EXPECT_GE(side, kMargin);
+        EXPECT_LE(side, kMargin + 1);
+      }
+    }
+  }
 }
 
 // A PDF that cannot be written is told to the user in one message and the job

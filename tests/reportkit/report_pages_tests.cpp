@@ -88,32 +88,35 @@ TEST_F(ReportPagesTest, StackedFractionRaisesTheNumeratorAndLowersTheDenominator
   EXPECT_NEAR(next_line, 1000 + p.text_height(), 1e-9);
 }
 
-// The recording device with Letter paper, the whole sheet printable.
-class LetterDevice : public RecordingPrintDevice {
+// The recording device with the printable area a printer leaves on a sheet
+// (A4 or Letter) inside its margin of 12 points on every side.
+class PaperDevice : public RecordingPrintDevice {
  public:
-  int printable_width(int orientation) const override { return orientation == kLandscape ? 15840 : 12240; }
-  int printable_height(int orientation) const override { return orientation == kLandscape ? 12240 : 15840; }
+  PaperDevice(int sheet_width, int sheet_height) : width_(sheet_width - 480), height_(sheet_height - 480) {}
+  int printable_width(int orientation) const override { return orientation == kLandscape ? height_ : width_; }
+  int printable_height(int orientation) const override { return orientation == kLandscape ? width_ : height_; }
+
+ private:
+  int width_, height_;
 };
-class LetterPrinters : public ListedPrinters {
+class PaperPrinters : public ListedPrinters {
  public:
-  LetterPrinters() : ListedPrinters({L"Letter"}, 0) {}
-  PrintDevice* device(int index) override { return ListedPrinters::device(index) ? &letter : nullptr; }
-  LetterDevice letter;
+  PaperPrinters(int sheet_width, int sheet_height) : ListedPrinters({L"Printer"}, 0), paper(sheet_width, sheet_height) {}
+  PrintDevice* device(int index) override { return ListedPrinters::device(index) ? &paper : nullptr; }
+  PaperDevice paper;
 };
 
 // The fullest page of the network report (the title, a 14-point line and 59
 // lines of 12 points, the last with a stacked fraction) printed at the
-// spacing fitted to it ends inside the printable area on A4 and on Letter,
+// spacing fitted to it ends inside the printable area of A4 and of Letter,
 // with less than a twip to spare; afterwards lines take their own height.
 TEST_F(ReportPagesTest, FittedSpacingPutsAFullPageOnA4AndOnLetter) {
-  LetterPrinters letter;
+  PaperPrinters a4(11900, 16840), letter(12240, 15840);
   struct Paper {
     const char* name;
-    Printers& printers;
-    RecordingPrintDevice& device;
+    PaperPrinters& printers;
   };
-  for (const Paper& paper : {Paper{"A4", host.printers(), host.listed_printers().recorder()},
-                             Paper{"Letter", letter, letter.letter}}) {
+  for (const Paper& paper : {Paper{"A4", a4}, Paper{"Letter", letter}}) {
     SCOPED_TRACE(paper.name);
     Printer& p = paper.printers.printer();
     report::use_report_font(p);
@@ -133,9 +136,9 @@ TEST_F(ReportPagesTest, FittedSpacingPutsAFullPageOnA4AndOnLetter) {
     }
     EXPECT_EQ(p.line_spacing(), 1);
     ASSERT_TRUE(p.end_doc());
-    const PrintedPage& printed = paper.device.documents().back().pages.at(0);
+    const PrintedPage& printed = paper.printers.paper.documents().back().pages.at(0);
     double bottom = 0;
-    for (const DrawOp& op : printed.ops) bottom = std::max(bottom, op.y1 + paper.device.text_height(op.font));
+    for (const DrawOp& op : printed.ops) bottom = std::max(bottom, op.y1 + paper.printers.paper.text_height(op.font));
     EXPECT_LE(bottom, printed.height + 1e-6);
     EXPECT_GT(bottom, printed.height - 1);
   }

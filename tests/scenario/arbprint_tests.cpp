@@ -81,11 +81,12 @@ TEST(ArbitraryPrintScenario, AnotherCalculationsEnglishNameIsNotOffered) {
 }
 
 // A network whose pipe table and control-unit footnote fill the first page
-// to its 60th line, printed on A4 and on Letter: every line stands on the
-// sheet, the footnote last on page 1, the totals after it on page 2 as
-// before. The English report in US units stands on Letter too, its stacked
-// fractions included (they leave its lines in pieces that the check of the
-// report's lines cannot find whole).
+// to its 60th line, printed on A4 and on Letter: every line and the scheme
+// under the text stand inside the margin a printer leaves unprinted, the
+// footnote last on page 1 within a point of that margin, the totals after it
+// on page 2 as before. The English report in US units stands inside the
+// margin on both papers too, its stacked fractions included (they leave its
+// lines in pieces that the check of the report's lines cannot find whole).
 TEST(ArbitraryPrintScenario, AFullPageStandsOnTheSheetOnA4AndLetter) {
 #ifndef DORV_SCENARIO_PDF
   GTEST_SKIP() << "the runner was built without the PDF back end";
@@ -102,13 +103,20 @@ TEST(ArbitraryPrintScenario, AFullPageStandsOnTheSheetOnA4AndLetter) {
     SCOPED_TRACE(pdf);
     st::expect_printed_report(folder.dir() / pdf, folder.dir() / "rezres.txt", "Программа ВИРН-Дорв 5.4.0",
                               fs::path(DORV_ARTIFACTS_DIR).parent_path() / "arbitrary_print_paper");
-    const auto words = st::expect_words_inside_sheets(folder.dir() / pdf, sheet_height);
-    EXPECT_EQ(st::lowest_word(words, 1).text, "**Эквивалентная");
+    const auto words = st::expect_inside_printer_margin(folder.dir() / pdf, sheet_height);
+    const auto last = st::lowest_word(words, 1);
+    EXPECT_EQ(last.text, "**Эквивалентная");
+    EXPECT_GT(last.bottom, sheet_height - st::kPrinterMargin - 1);
     EXPECT_EQ(st::page_of_word(words, "Суммарное"), 2);
   }
-  const auto english = st::expect_words_inside_sheets(folder.dir() / "report_en.pdf", st::kLetterHeight);
-  EXPECT_EQ(st::page_of_word(english, "**The"), 1);
-  EXPECT_EQ(st::page_of_word(english, "Calculationprogram"), 1);
+  const std::pair<const char*, double> english[] = {{"report_en.pdf", st::kLetterHeight},
+                                                    {"report_en_a4.pdf", st::kA4Height}};
+  for (const auto& [pdf, sheet_height] : english) {
+    SCOPED_TRACE(pdf);
+    const auto words = st::expect_inside_printer_margin(folder.dir() / pdf, sheet_height);
+    EXPECT_EQ(st::page_of_word(words, "**The"), 1);
+    EXPECT_EQ(st::page_of_word(words, "Calculationprogram"), 1);
+  }
 }
 
 }  // namespace

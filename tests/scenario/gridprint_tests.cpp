@@ -81,9 +81,10 @@ TEST(GridPrintScenario, AfterPrintingTheFormShowsItsFieldsAsBefore) {
 
 // The first grid example fills its first page to the last slot, the rule
 // that closes the cut node table: printed on A4 and on Letter, every line
-// stands on the sheet and the node table breaks after its first row as
-// before; the English report in US units, with its stacked fractions, stands
-// on Letter too.
+// and the scheme's drawing stand inside the margin a printer leaves
+// unprinted, the full page reaching down to it, and the node table breaks
+// after its first row as before; the English report in US units, with its
+// stacked fractions, stands inside the margin on both papers too.
 TEST(GridPrintScenario, AFullPageStandsOnTheSheetOnA4AndLetter) {
 #ifndef DORV_SCENARIO_PDF
   GTEST_SKIP() << "the runner was built without the PDF back end";
@@ -102,17 +103,21 @@ TEST(GridPrintScenario, AFullPageStandsOnTheSheetOnA4AndLetter) {
   };
   for (const Printed p : {Printed{"report_a4.pdf", true, st::kA4Height},
                           Printed{"report_letter.pdf", true, st::kLetterHeight},
-                          Printed{"report_en.pdf", false, st::kLetterHeight}}) {
+                          Printed{"report_en.pdf", false, st::kLetterHeight},
+                          Printed{"report_en_a4.pdf", false, st::kA4Height}}) {
     SCOPED_TRACE(p.pdf);
     st::expect_printed_report(folder.dir() / p.pdf, folder.dir() / (p.russian ? "rezres.txt" : "rezangl.txt"),
                               p.russian ? "Программа ВИРН-Дорв 5.4.0" : "Calculationprogram ВИРН-Дорв 5.4.0",
                               fs::path(DORV_ARTIFACTS_DIR).parent_path() / "grid_print_paper");
-    const auto words = st::expect_words_inside_sheets(folder.dir() / p.pdf, p.sheet_height);
+    const auto words = st::expect_inside_printer_margin(folder.dir() / p.pdf, p.sheet_height);
     if (!p.russian) continue;
     // The node rows of branch lines 1 and 2 either side of the break, the
-    // rule that closes the cut table last on page 1.
+    // rule that closes the cut table last on page 1, within a point of the
+    // margin.
     EXPECT_EQ(st::page_of_word(words, "9.83"), 1);
     EXPECT_EQ(st::page_of_word(words, "10.18"), 2);
-    EXPECT_EQ(st::lowest_word(words, 1).text.find("------"), 0u);
+    const auto last = st::lowest_word(words, 1);
+    EXPECT_EQ(last.text.find("------"), 0u);
+    EXPECT_GT(last.bottom, p.sheet_height - st::kPrinterMargin - 1);
   }
 }

@@ -22,7 +22,7 @@ TEST(ScenarioPrinters, NextJobGoesToPdf) {
   EXPECT_TRUE(printers.pdf_pending());
   p.text_font = ui::Font{L"Courier New", 12, true, 204};
   p.print(L"Расчет №17");
-  EXPECT_EQ(p.scale_width(), 11900);  // measured on the PDF's page
+  EXPECT_EQ(p.scale_width(), 11420);  // measured on the PDF's page, inside its margins
   ASSERT_TRUE(p.end_doc());
   EXPECT_FALSE(printers.pdf_pending());
   EXPECT_NE(test::pdf_text(pdf).find("Расчет №17"), std::string::npos);

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -38,13 +39,17 @@ inline std::string expect_printed_report(const std::filesystem::path& pdf, const
 
 // The height of the sheets a PDF is printed on, points.
 inline constexpr double kA4Height = 841.89, kLetterHeight = 792;
+// The margin an office printer leaves unprinted on every side of the sheet,
+// points: nothing of a printout may stand in it.
+inline constexpr double kPrinterMargin = 12;
 
-// Every word of the PDF stands inside its sheet, which is `sheet_height`
-// points tall. A line wholly off the sheet is not in the PDF's text at all:
-// the caller's check of the report's lines finds it missing. Returns the
-// words, each with its page.
-inline std::vector<dorv::test::PdfWord> expect_words_inside_sheets(const std::filesystem::path& pdf,
-                                                                   double sheet_height) {
+// Every page of the PDF is a sheet `sheet_height` points tall on which every
+// word and every mark (text, rules, the scheme's drawing) stands at least
+// kPrinterMargin inside each edge. A line wholly off the sheet is not in the
+// PDF's text at all: the caller's check of the report's lines finds it
+// missing. Returns the words, each with its page.
+inline std::vector<dorv::test::PdfWord> expect_inside_printer_margin(const std::filesystem::path& pdf,
+                                                                      double sheet_height) {
   const auto sizes = dorv::test::pdf_page_sizes(pdf);
   for (const auto& size : sizes) EXPECT_NEAR(size.height, sheet_height, 0.5);
   const auto words = dorv::test::pdf_words(pdf);
@@ -52,10 +57,20 @@ inline std::vector<dorv::test::PdfWord> expect_words_inside_sheets(const std::fi
   for (const auto& w : words) {
     const bool sheet = w.page >= 1 && static_cast<std::size_t>(w.page) <= sizes.size();
     const auto& size = sheet ? sizes[static_cast<std::size_t>(w.page) - 1] : dorv::test::PdfPageSize{};
-    if (!sheet || w.x < 0 || w.y < 0 || w.right > size.width || w.bottom > size.height)
-      outside += "\n  page " + std::to_string(w.page) + ": \"" + w.text + "\" down to " + std::to_string(w.bottom);
+    if (!sheet || w.x < kPrinterMargin || w.y < kPrinterMargin || w.right > size.width - kPrinterMargin ||
+        w.bottom > size.height - kPrinterMargin)
+      outside += "\n  page " + std::to_string(w.page) + ": \"" + w.text + "\" at " + std::to_string(w.x) + ", " +
+                 std::to_string(w.y) + " to " + std::to_string(w.right) + ", " + std::to_string(w.bottom);
   }
-  EXPECT_TRUE(outside.empty()) << pdf.filename() << " has words off the sheet:" << outside;
+  EXPECT_TRUE(outside.empty()) << pdf.filename() << " has words in the printer's margin:" << outside;
+  const auto ink = dorv::test::pdf_ink_margins(pdf);
+  EXPECT_EQ(ink.size(), sizes.size());
+  for (std::size_t k = 0; k < ink.size(); ++k) {
+    const auto& m = ink[k];
+    EXPECT_TRUE(!m.ink || std::min({m.left, m.top, m.right, m.bottom}) >= kPrinterMargin)
+        << pdf.filename() << " page " << k + 1 << " is printed up to " << m.left << " (left), " << m.top
+        << " (top), " << m.right << " (right), " << m.bottom << " (bottom) points from the edges";
+  }
   return words;
 }
 

@@ -1,10 +1,14 @@
 // What a printed PDF holds, as the PDF tools of the system see it: its text
 // in reading order, the words with their places, its fonts and its page
-// sizes; and pictures of its pages for the tests' artifacts.
+// sizes, how near its sheets' edges anything is printed; and pictures of its
+// pages for the tests' artifacts.
 #pragma once
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +151,67 @@ inline std::vector<PdfPageSize> pdf_page_sizes(const std::filesystem::path& pdf)
   for (std::size_t i = 0; i < sizes.size() && i < rotations.size(); ++i)
     if (rotations[i] % 180 != 0) std::swap(sizes[i].width, sizes[i].height);
   return sizes;
+}
+
+// How near each edge of its sheet a page has anything printed, points.
+struct PdfInkMargins {
+  bool ink = false;  // anything printed on the page at all
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The ink of every page, from a grey picture of it at `dpi`: any pixel not
+// white is ink, so a mark's faintest edge counts and a margin comes out at
+// most a pixel smaller than it is, never larger.
+inline std::vector<PdfInkMargins> pdf_ink_margins(const std::filesystem::path& pdf, int dpi = 144) {
+  namespace fs = std::filesystem;
+  static int count = 0;
+  const fs::path folder =
+      fs::temp_directory_path() / ("dorv_ink_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  command_output("pdftoppm -r " + std::to_string(dpi) + " -gray " + quoted(pdf) + " " + quoted(folder / "p") +
+                 " 2>/dev/null");
+  // p-1.pgm, p-2.pgm ... (p-01.pgm ... past nine pages): in page order.
+  std::vector<std::pair<long long, fs::path>> pictures;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    long long page = 0;
+    const std::string stem = e.path().stem().string();
+    dorv::scan_whole(std::string_view(stem).substr(stem.rfind('-') + 1), page);
+    pictures.emplace_back(page, e.path());
+  }
+  std::sort(pictures.begin(), pictures.end());
+  const auto sizes = pdf_page_sizes(pdf);
+  std::vector<PdfInkMargins> margins;
+  const double points = 72.0 / dpi;
+  for (std::size_t k = 0; k < pictures.size(); ++k) {
+    std::ifstream in(pictures[k].second, std::ios::binary);
+    std::string magic;
+    std::size_t width = 0, height = 0, white = 0;
+    in >> magic >> width >> height >> white;
+    in.get();  // the one blank before the pixels
+    std::string pixels(width * height, '\0');
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    PdfInkMargins m;
+    std::size_t left = width, top = height, right = 0, bottom = 0;
+    for (std::size_t y = 0; y < height; ++y)
+      for (std::size_t x = 0; x < width; ++x)
+        if (static_cast<unsigned char>(pixels[y * width + x]) < white) {
+          m.ink = true;
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    if (m.ink && magic == "P5" && k < sizes.size()) {
+      m.left = left * points;
+      m.top = top * points;
+      m.right = sizes[k].width - (right + 1) * points;
+      m.bottom = sizes[k].height - (bottom + 1) * points;
+    }
+    margins.push_back(m);
+  }
+  fs::remove_all(folder);
+  return margins;
 }
 
 // Writes PREFIX-1.png, PREFIX-2.png ... of the pages into a folder.
