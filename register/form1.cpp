@@ -11,6 +11,7 @@
 #include "register/registerlock.h"
 #include "register/save_recovery.h"
 #include "storage/line_file.h"
+#include "text/codepage.h"
 #include "text/strings.h"
 
 namespace dorv::reg {
@@ -132,7 +133,7 @@ void Form1::form_load() {
       sys::file_exists(kNoMirrorFile) ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
   // A save that a crash cut short is finished or undone before anything
   // reads or copies the stored calculations.
-  if (sys::file_exists(kRegisterPrefixFile)) register_state_.RegisterPrefix = first_line(kRegisterPrefixFile);
+  read_register_prefix();
   recover_saves_at_start();
 
   // A first start unpacks the example pack and goes through the mirror and
@@ -142,7 +143,7 @@ void Form1::form_load() {
     mirror_storage();
     rebuild_failed = rebuild_catalog();
     delete_quietly(kSearchResultFile);
-    if (sys::file_exists(kRegisterPrefixFile)) register_state_.RegisterPrefix = first_line(kRegisterPrefixFile);
+    read_register_prefix();
     for (const wchar_t* folder : {Modul1::kStoredFolder, Modul1::kDrawingVersionsFolder}) {
       try {
         if (!sys::folder_exists(folder)) sys::make_folder(folder);
@@ -169,6 +170,21 @@ void Form1::form_load() {
   if (rebuild_failed && !sys::file_exists(kCatalogFile) && !sys::folder_exists(kCatalogFile))
     ui::show_file_error(*rebuild_failed);
   ReloadRegister();
+}
+
+void Form1::read_register_prefix() {
+  // An ined1 that is there but cannot be read must not leave the program
+  // working on its own register while the shared one gets nothing.
+  try {
+    const auto bytes = read_bytes_if_exists(sys::resolve(kRegisterPrefixFile));
+    if (!bytes) return;
+    const auto lines = split_lines(from_cp1251(*bytes));
+    register_state_.RegisterPrefix = lines.empty() ? std::wstring() : lines.front();
+  } catch (const FileError& e) {
+    ui::msg_box(e.message() + L"\r\nБез него неизвестно, в какой папке перечень расчетов. Работа невозможна.",
+                MsgButtons::OK, MsgIcon::Critical, L"Предупреждение");
+    ui::end_program(75);
+  }
 }
 
 void Form1::copy_for_user(const std::wstring& from, const std::wstring& to) {

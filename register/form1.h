@@ -113,6 +113,9 @@ class Form1 : public ui::Form {
   // number: the example pack may go into it.
   bool register_is_new() const;
   void mirror_storage();
+  // RegisterPrefix from ined1; one that is there and cannot be read is told
+  // and ends the program.
+  void read_register_prefix();
   // A copy of a catalog kept for the user in the register's folder (prr1.kat,
   // prr2.kat); the program never reads it.
   void copy_for_user(const std::wstring& from, const std::wstring& to);

@@ -19,10 +19,18 @@ bool Form1::register_is_new() const {
   for (const auto& name : sys::dir(register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\*"))
     if (stored_file_number(name)) return false;
   const std::wstring counter = register_state_.RegisterPrefix + kNumberCounterFile;
-  if (!sys::file_exists(counter)) return true;
+  // A counter that cannot be read may have given numbers out.
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_bytes_if_exists(sys::resolve(counter));
+  } catch (const FileError&) {
+    return false;
+  }
+  if (!bytes) return true;
+  const auto lines = split_lines(from_cp1251(*bytes));
   long long given = 0;
   bool fits = true;
-  scan_whole(ltrim(first_line(counter)), given, &fits);
+  scan_whole(ltrim(lines.empty() ? std::wstring() : lines.front()), given, &fits);
   return fits && given <= 0;
 }
 

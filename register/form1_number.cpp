@@ -11,6 +11,7 @@
 #include "register/modul1.h"
 #include "register/registerlock.h"
 #include "storage/line_file.h"
+#include "text/codepage.h"
 #include "text/number.h"
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -41,12 +42,15 @@ bool Form1::take_new_number() {
     long long base = register_state_.HighestCalcNumber;
     if (shared) {
       delete_quietly(kNumberCounterFile);  // an earlier version's copy of the counter, left by an interrupted run
-      if (sys::file_exists(counter)) {
+      // A counter that is there but cannot be read stops the new number:
+      // taken for a missing one, it would give numbers out again.
+      if (const auto bytes = read_bytes_if_exists(sys::resolve(counter))) {
         // A counter too long for a whole number has passed every number;
         // one below zero gives no negative numbers.
+        const auto lines = split_lines(from_cp1251(*bytes));
         bool fits = true;
         base = 0;
-        scan_whole(ltrim(first_line(counter)), base, &fits);
+        scan_whole(ltrim(lines.empty() ? std::wstring() : lines.front()), base, &fits);
         base = fits ? std::max(base, 0LL) : kLargestCalcNumber;
       }
     }

@@ -97,6 +97,32 @@ TEST_F(ListTest, AnUnreadableCatalogIsReportedKeptAndItsNumbersAreNotGivenAgain)
   }
 }
 
+// A stored grid input copied by hand under another number holds another
+// calculation: the catalog's check and its rebuild both leave it out, the
+// user is told of it once, and no list load "repairs" the catalog again.
+TEST_F(ListTest, AStoredFileUnderAnotherNumberIsToldOnceAndTheCatalogStaysWhole) {
+  grid(4, L"22/04", L"Склад");
+  fs::copy_file(at("perform/4in.prr"), at("perform/8in.prr"));
+  const std::wstring told = L"Файл perform\\8in.prr хранит расчет 4-R, а не расчет 8, и в перечень расчетов не включен.";
+  for (const bool catalog_kept : {true, false}) {
+    SCOPED_TRACE(catalog_kept ? "catalog kept" : "catalog made anew");
+    if (catalog_kept)
+      put("prr.kat", L" 4-R\r\n22/04\r\nСклад\r\n");
+    else
+      fs::remove(at("prr.kat"));
+    host_.clear_records();
+    host_.answer_message(MsgResult::OK);
+    start();
+    ASSERT_EQ(host_.messages().size(), 1u);
+    EXPECT_EQ(last_message().text, told);
+    for (int k = 0; k < 3; ++k) f().ReloadRegister();
+    EXPECT_EQ(host_.messages().size(), 1u);
+    ASSERT_EQ(f().ListView1.items().size(), 1u);
+    EXPECT_EQ(trim(f().ListView1.items()[0].text), L"4-R");
+    EXPECT_FALSE(exists("prr-damaged.kat"));
+  }
+}
+
 // The catalog made anew from the stored calculations cannot be written (the
 // disk is full): the register would list nothing and say nothing.
 TEST_F(ListTest, ACatalogThatCannotBeMadeAnewIsTold) {

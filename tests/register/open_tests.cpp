@@ -340,6 +340,46 @@ TEST_F(OpenTest, TheSharedCounterAdvancesOnEveryPressAlsoAfterCancel) {
   fs::remove_all(shm, ec);
 }
 
+TEST_F(OpenTest, ASharedCounterThatCannotBeReadStopsTheNewNumberAndStays) {
+  const fs::path shared = root_ / "shared";
+  fs::create_directories(shared / "perform");
+  write_bytes(shared / "prr.kat", cp(L" 5-R\r\n1\r\nДом\r\n"));
+  put("ined1", sys::name_of(shared) + L"/\r\n");
+  // Too large to be a counter (a sparse file), and a link out of its folder.
+  const auto too_large = [&] {
+    fs::remove(shared / "ined");
+    write_bytes(shared / "ined", " 40\r\n");
+    fs::resize_file(shared / "ined", std::uintmax_t{100} << 20);
+  };
+  const auto link_out = [&] {
+    fs::remove(shared / "ined");
+    write_bytes(root_ / "elsewhere", " 40\r\n");
+    fs::create_symlink(root_ / "elsewhere", shared / "ined");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const wchar_t* reason;
+  };
+  for (const Case& c : {Case{"too large", too_large, L"файл слишком велик"},
+                        Case{"a link out", link_out, L"файл является ссылкой на файл вне своей папки"}}) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const auto size = fs::file_size(shared / "ined");
+    const auto written = fs::last_write_time(shared / "ined");
+    start();
+    host_.answer_message(MsgResult::OK);
+    f().Command2.click();
+    EXPECT_EQ(last_message().text, L"Не удалось получить номер нового расчета. Не удалось прочитать файл «" +
+                                       sys::name_of(shared / "ined") + L"»: " + c.reason + L".");
+    EXPECT_TRUE(f().visible());
+    EXPECT_TRUE(Modul1::Register.ClaimedInputPath.empty());
+    EXPECT_FALSE(fs::exists(shared / "perform" / "1in.prr"));
+    EXPECT_EQ(fs::file_size(shared / "ined"), size);
+    EXPECT_EQ(fs::last_write_time(shared / "ined"), written);
+  }
+}
+
 TEST_F(OpenTest, NewArbitraryCalculationsNeedTheGraphicsLinkAndTheImportBothTwins) {
   install_forms();
   put("prr.kat", L" 4-R\r\n1\r\nДом\r\n");

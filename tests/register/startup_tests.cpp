@@ -165,6 +165,25 @@ TEST_F(StartupTest, AFolderThatCannotBeWrittenEndsTheProgramAndLosesNothing) {
   EXPECT_EQ(bytes("prr.kat"), cp(L" 1-R\r\n17/05\r\nСклад\r\n"));
 }
 
+TEST_F(StartupTest, AnIned1ThatCannotBeReadIsToldAndNoRegisterIsUsed) {
+  // The shared register's folder named in a file outside the program
+  // folder, reached through a link: refused, not taken as absent.
+  grid(1, L"17/05", L"Склад");
+  put("prr.kat", L" 1-R\r\n17/05\r\nСклад\r\n");
+  write_bytes(root_ / "elsewhere", cp(root_.wstring() + L"/shared/\r\n"));
+  fs::create_symlink(root_ / "elsewhere", at("ined1"));
+  host_.answer_message(MsgResult::OK);
+  try {
+    start();
+    FAIL() << "the program went on";
+  } catch (const ui::ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 75);
+  }
+  EXPECT_EQ(last_message().text, L"Не удалось прочитать файл «ined1»: файл является ссылкой на файл вне своей "
+                                 L"папки.\r\nБез него неизвестно, в какой папке перечень расчетов. Работа невозможна.");
+  EXPECT_EQ(bytes("prr.kat"), cp(L" 1-R\r\n17/05\r\nСклад\r\n"));
+}
+
 TEST_F(StartupTest, TheExecutorIsAskedOnceAndChangedByItsButton) {
   put("nozapas.txt", L"");
   struct Case {
