@@ -16,8 +16,8 @@
 
 namespace dorv {
 
-// Every file is read whole, and no file of the programs comes near this
-// size (the largest, a report of a very large network, holds a few
+// Every file is read whole, and no file of the desktop program comes near
+// this size (the largest, a report of a very large network, holds a few
 // megabytes). A larger one, a damaged or planted file or a sparse file of
 // absurd size, is refused by name ("файл слишком велик", EFBIG) instead of
 // asking for memory it could never fill; a caller that knows its file to be
@@ -46,6 +46,18 @@ struct FileBytes {
   std::string_view view() const { return {data.get(), size}; }
 };
 std::optional<FileBytes> try_read_file(const std::filesystem::path& path, std::size_t limit = kLargestFileBytes);
+// The same read for a file that a program takes in as its work, with the
+// reason when it cannot be had: FileError with Step::Find when the file does
+// not exist, else with Step::Read and the cause (EFBIG past `limit`,
+// kLinkLeavesFolder, EISDIR, EACCES ...).
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit);  // throws FileError
+
+// The memory a program can hold: the computer's, within the limits set on
+// the process. The solvers' inputs are no files of the desktop program: a
+// network's problem grows with the network, and a solver takes in what it
+// can hold rather than kLargestFileBytes.
+std::size_t memory_a_program_can_hold();
+
 // Nothing when the file is missing; FileError when it exists but cannot be read.
 std::optional<std::string> read_bytes_if_exists(const std::filesystem::path& path,
                                                 std::size_t limit = kLargestFileBytes);
