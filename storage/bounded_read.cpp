@@ -1,11 +1,13 @@
 #include "storage/bounded_read.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -93,6 +95,62 @@ std::optional<FileBytes> try_read_file(const fs::path& path, std::size_t limit) 
     }
   }
   return bytes;
+}
+
+FileBytes read_file_bytes(const fs::path& path, std::size_t limit) {
+  file_in_its_folder(path, FileError::Step::Read);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) throw FileError(path, FileError::Step::Find, 0);
+    throw FileError(path, FileError::Step::Read, err);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto refuse = [&](int err) { return FileError(path, FileError::Step::Read, err); };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw refuse(errno);
+  if (S_ISDIR(st.st_mode)) throw refuse(EISDIR);
+  // The size the file tells is checked before any memory is asked for it.
+  if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) throw refuse(EFBIG);
+  // One read of that size and a byte more, which shows whether the file grew
+  // meanwhile; the rest then follows, and a file that tells no size (a
+  // device) is read in blocks, up to the bound.
+  const std::size_t most = limit < SIZE_MAX ? limit + 1 : limit;
+  std::size_t room = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::min<std::size_t>(65536, most);
+  FileBytes bytes;
+  bytes.data = std::make_unique_for_overwrite<char[]>(room);
+  for (;;) {
+    if (bytes.size == room) {
+      if (bytes.size > limit) throw refuse(EFBIG);
+      const std::size_t larger = room > most / 2 ? most : room * 2;
+      auto more = std::make_unique_for_overwrite<char[]>(larger);
+      std::copy_n(bytes.data.get(), bytes.size, more.get());
+      bytes.data = std::move(more);
+      room = larger;
+    }
+    const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room - bytes.size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw refuse(errno);
+    if (n == 0) break;
+    bytes.size += static_cast<std::size_t>(n);
+  }
+  if (bytes.size > limit) throw refuse(EFBIG);
+  return bytes;
+}
+
+std::size_t memory_a_program_can_hold() {
+  std::uintmax_t bytes = SIZE_MAX;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) bytes = static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(page);
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit {};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      bytes = std::min<std::uintmax_t>(bytes, limit.rlim_cur);
+  }
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(bytes, SIZE_MAX));
 }
 
 std::optional<std::string> try_read_bytes(const fs::path& path, std::size_t limit) {

@@ -38,4 +38,16 @@ struct FileBytes {
 };
 std::optional<FileBytes> try_read_file(const std::filesystem::path& path, std::size_t limit = kLargestFileBytes);
 
+// The same read for a file that a program takes in as its work, with the
+// reason when it cannot be had: FileError with Step::Find when the file does
+// not exist, else with Step::Read and the cause (EFBIG past `limit`,
+// kLinkLeavesFolder, EISDIR, EACCES ...).
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit);  // throws FileError
+
+// The memory a program can hold: the computer's, within the limits set on
+// the process. The solvers' inputs are no files of the desktop program: a
+// network's problem grows with the network, and a solver takes in what it
+// can hold rather than kLargestFileBytes.
+std::size_t memory_a_program_can_hold();
+
 }  // namespace dorv

@@ -10,7 +10,7 @@
 //                   format the answer and write it;
 //   WholeFile       the program's whole run on a problem file, answer file
 //                   written, as the command line starts it (less the process
-//                   start);
+//                   start), up to a grid whose problem file is past 64 MiB;
 //   SolveVsLibraryLdl (built where Eigen is installed) the limit a solve is
 //                   measured against: in turn with each solve, a library
 //                   LDL^T (Eigen's SimplicialLDLT, AMD ordering) analyses the
@@ -117,12 +117,17 @@ void BM_OptimerGridSolve(benchmark::State& state) {
   state.counters["feed_head"] = s.feed_head;
 }
 
+// The problem file as the program reads it.
+Problem read_problem(const fs::path& file) {
+  return parse_problem(read_file_bytes(file, largest_problem_bytes()).view());
+}
+
 void BM_OptimerReadParseWrite(benchmark::State& state) {
   const GridFile file(static_cast<int>(state.range(0)));
-  const Problem first = parse_problem(read_bytes(file.problem));
+  const Problem first = read_problem(file.problem);
   const Solution s = solve_problem(first);
   for (auto _ : state) {
-    const Problem pr = parse_problem(read_bytes(file.problem));
+    const Problem pr = read_problem(file.problem);
     write_bytes(file.answer, format_answer(pr, s));
   }
   per_node(state, static_cast<double>(first.nodes.size()));
@@ -135,7 +140,8 @@ void BM_OptimerWholeFile(benchmark::State& state) {
   for (auto _ : state) {
     if (run_optimer(file.problem, message) != 0) state.SkipWithError("not solved");
   }
-  per_node(state, static_cast<double>(parse_problem(read_bytes(file.problem)).nodes.size()));
+  per_node(state, static_cast<double>(read_problem(file.problem).nodes.size()));
+  state.counters["problem_bytes"] = static_cast<double>(fs::file_size(file.problem));
   state.counters["answer_bytes"] = static_cast<double>(fs::file_size(file.answer));
 }
 
@@ -206,6 +212,8 @@ BENCHMARK(BM_OptimerSolveVsLibraryLdl)->Arg(100)->Arg(300)->UseManualTime()->Uni
 #endif
 BENCHMARK(BM_OptimerGridSolve)->Arg(10)->Arg(30)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptimerReadParseWrite)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OptimerWholeFile)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+// 1000: a problem file of about 150 MB, past the bound of the desktop
+// program's files, which a solver's input does not have.
+BENCHMARK(BM_OptimerWholeFile)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

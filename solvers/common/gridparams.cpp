@@ -7,6 +7,7 @@
 #include "solvers/common/console.h"
 #include "solvers/common/linktable.h"
 #include "storage/line_file.h"
+#include "text/codepage.h"
 #include "text/number.h"
 
 namespace dorv::solvers {
@@ -233,13 +234,21 @@ int NodeCount(const ParameterRecord& r) {
 
 ParameterLoad load_grid_parameters(const std::filesystem::path& spr_in, GridProgram program) {
   ParameterLoad load;
-  const auto bytes = try_read_bytes(spr_in);
-  if (!bytes) {
+  FileBytes bytes;
+  try {
+    bytes = read_file_bytes(spr_in, memory_a_program_can_hold());
+  } catch (const FileError& e) {
+    // A file that is there but cannot be read says why, under the same exit
+    // code: either way the run has no input.
     load.exit_code = kExitNoInput;
-    load.message = kNoInputMessage;
+    load.message = e.step() == FileError::Step::Find
+                       ? std::wstring(kNoInputMessage)
+                       : L"\n\n\n" + file_error_text(from_utf8(spr_in.filename().string()), FileError::Step::Read,
+                                                         e.error_number()) +
+                             L"\n\n";
     return load;
   }
-  const auto values = read_parameter_values(*bytes, program != GridProgram::GridSolve);
+  const auto values = read_parameter_values(bytes.view(), program != GridProgram::GridSolve);
   const auto record = record_from_values(values);
   const auto absurd = find_absurd_value(values);
   if (!record || !parameters_acceptable(*record, program) || absurd) {

@@ -47,7 +47,7 @@ enum class GridProgram { GridSolve, GridIo, GridScan };
 // Exit codes of the grid solver programs.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitUsage = 1;         // bad command line
-inline constexpr int kExitNoInput = 2;       // spr.in missing
+inline constexpr int kExitNoInput = 2;       // spr.in missing or not readable
 inline constexpr int kExitBadInput = 3;      // invalid values in spr.in
 inline constexpr int kExitBadShift = 4;      // invalid fire-square shift
 inline constexpr int kExitNoConvergence = 5; // no solution: it did not converge or is not finite
@@ -113,8 +113,10 @@ struct ParameterLoad {
   ParameterRecord record;
 };
 
-// Reads, checks and sizes; the file is read whole and closed at once. A
-// refusal for an absurd value names its line after the usual message.
+// Reads, checks and sizes; the file is read whole, up to what the program
+// can hold, and closed at once. A file that is there but cannot be read is
+// refused with the reason (exit kExitNoInput), never as missing. A refusal
+// for an absurd value names its line after the usual message.
 ParameterLoad load_grid_parameters(const std::filesystem::path& spr_in, GridProgram program);
 
 // gridio's command line (arguments after the program name).

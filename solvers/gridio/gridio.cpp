@@ -57,10 +57,10 @@ int run_grid_io_steps(const std::vector<std::string>& args, const std::filesyste
     }
     return kExitDone;
   }
-  const auto bytes = try_read_bytes(folder / (stem + ".out"));
-  const auto answer = bytes ? read_position_answer(*bytes, net) : std::nullopt;
+  std::wstring why;
+  const auto answer = load_position_answer(folder / (stem + ".out"), net, why);
   if (!answer) {
-    out(L"\n\n\nНет полного ответа расчета сети в файле  " + from_utf8(stem) + L".out !\n\n");
+    out(why.empty() ? L"\n\n\nНет полного ответа расчета сети в файле  " + from_utf8(stem) + L".out !\n\n" : why);
     return kExitNoAnswer;
   }
   const std::wstring report = position_report(net, *answer);

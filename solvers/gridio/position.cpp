@@ -5,6 +5,8 @@
 
 #include "solvers/common/console.h"
 #include "solvers/common/resultfile.h"
+#include "text/codepage.h"
+#include "storage/line_file.h"
 #include "text/number.h"
 #include "text/numtext.h"
 
@@ -164,6 +166,38 @@ std::wstring problem_file_text(const PositionNetwork& net, double tolerance) {
   return out;
 }
 
+namespace {
+
+// The count of numbers in the answer to the position's problem: the feed's
+// three, three for each outlet, four for each sprinkler and main node.
+std::size_t answer_numbers(const PositionNetwork& net) {
+  const int q = net.record.LineCount, n = net.M - 2 * q;
+  const std::size_t mains = static_cast<std::size_t>(2 * q - (net.feed.FeedNode != 0 ? 1 : 0));
+  return 3 + 3 * static_cast<std::size_t>(n) + 4 * static_cast<std::size_t>(n) + 4 * mains;
+}
+
+// The room of one number of an answer written whole: a sign, the 309 digits
+// of the largest double before the point, the point and its decimals, and
+// the blanks or line end after it.
+constexpr std::size_t kAnswerNumberRoom = 400;
+
+}  // namespace
+
+std::size_t largest_answer_bytes(const PositionNetwork& net) { return answer_numbers(net) * kAnswerNumberRoom; }
+
+std::optional<PositionAnswer> load_position_answer(const std::filesystem::path& file, const PositionNetwork& net,
+                                                   std::wstring& why) {
+  why.clear();
+  try {
+    return read_position_answer(read_file_bytes(file, largest_answer_bytes(net)).view(), net);
+  } catch (const FileError& e) {
+    if (e.step() != FileError::Step::Find)
+      why = L"\n\n\n" + file_error_text(from_utf8(file.filename().string()), FileError::Step::Read, e.error_number()) +
+            L"\n\n";
+    return std::nullopt;
+  }
+}
+
 std::optional<PositionAnswer> read_position_answer(std::string_view text, const PositionNetwork& net) {
   std::vector<double> v;
   std::size_t i = 0;
@@ -177,9 +211,7 @@ std::optional<PositionAnswer> read_position_answer(std::string_view text, const 
     v.push_back(x);
   }
   const int q = net.record.LineCount, M = net.M, feed_node = net.feed.FeedNode, n = M - 2 * q;
-  const std::size_t mains = static_cast<std::size_t>(2 * q - (feed_node != 0 ? 1 : 0));
-  const std::size_t expected = 3 + 3 * static_cast<std::size_t>(n) + 4 * static_cast<std::size_t>(n) + 4 * mains;
-  if (v.size() != expected || v[0] != 0) return std::nullopt;
+  if (v.size() != answer_numbers(net) || v[0] != 0) return std::nullopt;
   PositionAnswer a;
   a.feed_head = v[1];
   a.total_flow = v[2];

@@ -3,6 +3,8 @@
 // main 1), its problem file, the reading of the solver's answer and the
 // position report that becomes spr.out.
 #pragma once
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,20 @@ struct PositionAnswer {
 // number that is not finite, or records that do not carry the node numbers
 // of this position's problem file (an answer to another problem).
 std::optional<PositionAnswer> read_position_answer(std::string_view text, const PositionNetwork& net);
+
+// The most an answer to this position's problem can take: the count of
+// numbers read_position_answer takes, each written whole (a double's 309
+// digits before the point, its decimals and the blanks around it). A larger
+// file is no answer to this problem, and is not read.
+std::size_t largest_answer_bytes(const PositionNetwork& net);
+
+// The answer file of the position, read within that bound and checked as
+// read_position_answer checks it. Nothing when it is missing or not complete;
+// when it is there but cannot be read (too large for the answer, a link out
+// of its folder ...) `why` gets the console line that says so, else it is
+// left empty.
+std::optional<PositionAnswer> load_position_answer(const std::filesystem::path& file, const PositionNetwork& net,
+                                                   std::wstring& why);
 
 // The report of the position (spr.out in the layout the grid form reads for
 // the scan), as program text with "\n" line breaks.

@@ -227,9 +227,12 @@ int run_scan(const std::vector<std::string>& args, const ConsoleOut& out) {
     }
     show(p.printed);
     if (!p.written) return fail(p);
-    const auto bytes = try_read_bytes(p.stem + ".out");
-    const auto answer = bytes ? read_position_answer(*bytes, PositionNetwork(r, p.x, p.y)) : std::nullopt;
-    if (!answer) return fail(p);
+    std::wstring why;
+    const auto answer = load_position_answer(p.stem + ".out", PositionNetwork(r, p.x, p.y), why);
+    if (!answer) {
+      if (!why.empty()) out(why);
+      return fail(p);
+    }
     std::error_code ec;
     if (!keep) fs::remove(p.stem + ".in", ec);
     out(c_format("\nСдвиг:  x=%d, y=%d   напор:  %lf\n", p.x, p.y, answer->feed_head));

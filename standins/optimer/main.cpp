@@ -1,8 +1,9 @@
 // optimer PROBLEM: solves the network problem file and leaves the answer file
 // of the same stem with ".out" beside it. The answer is emptied first, so a
 // problem that is refused or cannot be solved leaves it empty.
-// Exit codes: 0 solved, 1 bad command line, 2 problem file not readable,
-// 5 invalid problem, 6 no solution, 7 answer file not writable.
+// Exit codes: 0 solved, 1 bad command line, 2 problem file missing or not
+// readable (the message says which, and why), 5 invalid problem, 6 no
+// solution, 7 answer file not writable.
 #include <cstdio>
 #include <filesystem>
 #include <string>

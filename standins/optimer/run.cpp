@@ -8,7 +8,9 @@
 
 namespace dorv::optimer {
 
-int run_optimer(const std::filesystem::path& problem_path, std::wstring& message) {
+std::size_t largest_problem_bytes() { return memory_a_program_can_hold() / 2; }
+
+int run_optimer(const std::filesystem::path& problem_path, std::wstring& message, std::size_t largest_problem) {
   std::filesystem::path answer_path = problem_path;
   answer_path.replace_extension(".out");
   const std::wstring name = from_utf8(problem_path.string());
@@ -26,9 +28,10 @@ int run_optimer(const std::filesystem::path& problem_path, std::wstring& message
   Problem problem;
   try {
     // The text goes as soon as it is parsed, leaving its room to the solve.
-    const auto bytes = try_read_file(problem_path);
-    if (!bytes) return say(L"\n\n\nНе найден файл  " + name + L" !\n\n", 2);
-    problem = parse_problem(bytes->view());
+    problem = parse_problem(read_file_bytes(problem_path, largest_problem).view());
+  } catch (const FileError& e) {
+    if (e.step() == FileError::Step::Find) return say(L"\n\n\nНе найден файл  " + name + L" !\n\n", 2);
+    return say(L"\n\n\n" + e.message() + L"\n\n", 2);
   } catch (const ProblemError& e) {
     return say(L"\n\n\nОшибка в файле задачи  " + name +
                    (e.line() > 0 ? L" (строка " + std::to_wstring(e.line()) + L")" : std::wstring()) + L":\n" +

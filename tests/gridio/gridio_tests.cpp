@@ -63,6 +63,14 @@ void solve_position(const ProgramFolder& f, const std::string& stem) {
   f.put(stem + ".out", optimer::format_answer(problem, optimer::solve_problem(problem)));
 }
 
+// Position 1 1 of the small grid written and solved in the folder; its answer.
+std::string small_grid_answer(const ProgramFolder& f) {
+  f.put("spr.in", grid_parameter_text(kSmallGrid));
+  EXPECT_EQ(gridio(f, {"i", "1", "1"}), 0) << console;
+  solve_position(f, "spr1_1");
+  return f.get("spr1_1.out");
+}
+
 }  // namespace
 
 TEST(GridIoProblem, ProblemFileOfAKnownPosition) {
@@ -257,10 +265,7 @@ TEST(GridIoReport, RowsOfDeadEndLinesAddUpToTheTotalFlow) {
 
 TEST(GridIoReport, MissingShortOrForeignAnswerLeavesSprOutEmpty) {
   ProgramFolder f;
-  f.put("spr.in", grid_parameter_text(kSmallGrid));
-  ASSERT_EQ(gridio(f, {"i", "1", "1"}), 0);
-  solve_position(f, "spr1_1");
-  const std::string good = f.get("spr1_1.out");
+  const std::string good = small_grid_answer(f);
   const std::string bad[] = {
       "",                                       // the solver failed
       good.substr(0, good.rfind("8 ")),         // cut short
@@ -278,6 +283,50 @@ TEST(GridIoReport, MissingShortOrForeignAnswerLeavesSprOutEmpty) {
   f.put("spr.out", "report of an earlier run");
   EXPECT_EQ(gridio(f, {"o", "1", "1"}), kExitNoAnswer);
   EXPECT_EQ(f.get("spr.out"), "");
+}
+
+TEST(GridIoReport, AnAnswerThatCannotBeReadSaysWhy) {
+  ProgramFolder f;
+  const std::string good = small_grid_answer(f);
+  // The bound the position's counts give, at its edge: blanks after the
+  // numbers are no harm up to it.
+  const std::size_t largest = largest_answer_bytes(PositionNetwork(record(kSmallGrid), 1, 1));
+  ASSERT_LT(good.size(), largest);
+  f.put("spr1_1.out", good + std::string(largest - good.size(), ' '));
+  EXPECT_EQ(gridio(f, {"o", "1", "1"}), kExitDone) << console;
+
+  const std::wstring cannot = L"\n\n\nНе удалось прочитать файл «spr1_1.out»: ";
+  struct Case {
+    const char* what;
+    void (*make)(const ProgramFolder& f, const std::string& good, std::size_t largest);
+    std::wstring says;
+  };
+  const Case cases[] = {
+      {"one byte past the bound",
+       [](const ProgramFolder& f, const std::string& good, std::size_t largest) {
+         f.put("spr1_1.out", good + std::string(largest + 1 - good.size(), ' '));
+       },
+       cannot + L"файл слишком велик.\n\n"},
+      {"a link out of its folder",
+       [](const ProgramFolder& f, const std::string& good, std::size_t) {
+         fs::create_directories(f / "other");
+         f.put("other/spr1_1.out", good);
+         fs::create_symlink("other/spr1_1.out", f / "spr1_1.out");
+       },
+       cannot + L"файл является ссылкой на файл вне своей папки.\n\n"},
+      {"a folder",
+       [](const ProgramFolder& f, const std::string&, std::size_t) { fs::create_directory(f / "spr1_1.out"); },
+       cannot + L"на этом месте находится папка.\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(f / "spr1_1.out");
+    c.make(f, good, largest);
+    f.put("spr.out", "report of an earlier run");
+    EXPECT_EQ(gridio(f, {"o", "1", "1"}), kExitNoAnswer);
+    EXPECT_EQ(console, to_utf8(c.says));
+    EXPECT_EQ(f.get("spr.out"), "");
+  }
 }
 
 TEST(GridIoReport, RingAndCrossPipeRowsUseTheirOwnLinks) {

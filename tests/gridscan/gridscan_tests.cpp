@@ -164,6 +164,22 @@ TEST(GridScan, APositionWithoutAnAnswerStopsTheScanWithAnEmptyReport) {
   EXPECT_EQ(f.files(), (std::vector<std::string>{"gridio", "gridscan", "spr.in", "spr.out"}));
 }
 
+TEST(GridScan, AnAnswerThatCannotBeReadIsToldWithItsReason) {
+  ProgramFolder f;
+  install_programs(f);
+  f.put("spr.in", grid_parameter_text(grid(0)));
+  // A solver that leaves a folder where its answer should be.
+  f.put("optimer", "#!/bin/sh\nmkdir \"${1%.in}.out\"\n");
+  std::filesystem::permissions(f / "optimer", std::filesystem::perms::owner_all);
+  f.put("spr.out", "report of an earlier run");
+  std::string out;
+  EXPECT_EQ(f.run("./gridscan", &out), kExitNoAnswer);
+  EXPECT_NE(out.find("Не удалось прочитать файл «spr1_1.out»: на этом месте находится папка."), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("x=1, y=1"), std::string::npos) << out;
+  EXPECT_EQ(f.get("spr.out"), "");
+}
+
 TEST(GridScan, CommandFileRemovesTheFlagOnEveryPath) {
   ProgramFolder f;
   install_programs(f);

@@ -10,6 +10,7 @@
 #include "standins/optimer/answer.h"
 #include "standins/optimer/network_solver.h"
 #include "standins/optimer/problem.h"
+#include "standins/optimer/run.h"
 #include "standins/optimer/sparse_ldl.h"
 #include "tests/support/program_folder.h"
 #include "text/codepage.h"
@@ -376,6 +377,55 @@ TEST(OptimerProgram, SolvesOrLeavesAnEmptyAnswerWithItsOwnExitCode) {
   EXPECT_EQ(t.run("'" + exe + "' gone.in"), 2);
   EXPECT_EQ(t.get("gone.out"), "");
   EXPECT_EQ(t.run("'" + exe + "'"), 1);
+}
+
+TEST(OptimerProgram, TakesAProblemPastTheDesktopFilesBoundAndRefusesAFileByWhatIsWrongWithIt) {
+  Temp t;
+  const std::string exe = OPTIMER_EXE;
+  std::string out;
+  // Past the desktop program's bound: the network ends at its first blank
+  // line, and the rest of the file is holes that take no disk.
+  t.put("big.in", two_in_row("10", "10") + "\n");
+  fs::resize_file(t / "big.in", kLargestFileBytes + (std::size_t{1} << 20));
+  ASSERT_EQ(t.run("'" + exe + "' big.in", &out), 0) << out;
+  EXPECT_EQ(fields_by_line(t.get("big.out")).size(), 5u);
+
+  // Files that are there but cannot be taken in, each refused by its reason
+  // and never as missing; the answer is left empty all the same.
+  fs::create_directory(t / "folder.in");
+  fs::create_directory(t / "other");
+  t.put("other/net.in", two_in_row("10", "10"));
+  fs::create_symlink("other/net.in", t / "link.in");
+  t.put("huge.in", "");
+  fs::resize_file(t / "huge.in", largest_problem_bytes() + 1);  // sparse: no disk taken
+  t.put("locked.in", two_in_row("10", "10"));
+  fs::permissions(t / "locked.in", fs::perms::none);
+  struct Case {
+    std::string stem;
+    std::wstring says;
+  };
+  std::vector<Case> cases = {
+      {"gone", L"\n\n\nНе найден файл  gone.in !\n\n"},
+      {"folder", L"\n\n\nНе удалось прочитать файл «folder.in»: на этом месте находится папка.\n\n"},
+      {"link", L"\n\n\nНе удалось прочитать файл «link.in»: файл является ссылкой на файл вне своей папки.\n\n"},
+      {"huge", L"\n\n\nНе удалось прочитать файл «huge.in»: файл слишком велик.\n\n"},
+  };
+  if (::geteuid() != 0)  // the superuser reads what the permissions forbid
+    cases.push_back({"locked", L"\n\n\nНе удалось прочитать файл «locked.in»: нет прав доступа.\n\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    t.put(c.stem + ".out", "stale answer of an earlier run\n");
+    EXPECT_EQ(t.run("'" + exe + "' " + c.stem + ".in", &out), 2);
+    EXPECT_EQ(out, to_utf8(c.says));
+    EXPECT_EQ(t.get(c.stem + ".out"), "");
+  }
+
+  // The bound at its edge.
+  const std::size_t size = fs::file_size(t / "other" / "net.in");
+  std::wstring message;
+  EXPECT_EQ(run_optimer(t / "other" / "net.in", message, size), 0) << to_utf8(message);
+  EXPECT_EQ(run_optimer(t / "other" / "net.in", message, size - 1), 2);
+  EXPECT_NE(message.find(L"файл слишком велик"), std::wstring::npos) << to_utf8(message);
 }
 
 TEST(OptimerCommandFile, RemovesTheFlagOnEveryPathAndEmptiesAFailedAnswer) {

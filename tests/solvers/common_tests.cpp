@@ -225,15 +225,48 @@ TEST(CheckParameters, TwoBranchLinesForTheScanToo) {
   fs::remove_all(dir);
 }
 
-TEST(CheckParameters, MissingFile) {
-  const fs::path dir = temp_dir("missing");
-  for (GridProgram p : {GridProgram::GridSolve, GridProgram::GridIo, GridProgram::GridScan}) {
-    const ParameterLoad load = load_grid_parameters(dir / "spr.in", p);
-    EXPECT_EQ(load.exit_code, 2);
-    EXPECT_EQ(load.message, L"\n\n\nНе найден файл  spr.in !\n\n");
+TEST(CheckParameters, MissingFileOrOneThatCannotBeRead) {
+  // Each case a folder of its own, whose spr.in is missing, or there and not
+  // to be read: refused under the same exit code, by what is wrong with it.
+  const fs::path dir = temp_dir("unreadable");
+  auto folder = [&](const std::string& name) {
+    fs::create_directories(dir / name);
+    return dir / name;
+  };
+  fs::create_directory(folder("folder") / "spr.in");
+  write_bytes(folder("link/sub") / "grid.in", spr_in(base_lines()));
+  fs::create_symlink("sub/grid.in", dir / "link" / "spr.in");
+  write_bytes(folder("huge") / "spr.in", "");
+  fs::resize_file(dir / "huge" / "spr.in", memory_a_program_can_hold() + 1);  // sparse: no disk taken
+  write_bytes(folder("locked") / "spr.in", spr_in(base_lines()));
+  fs::permissions(dir / "locked" / "spr.in", fs::perms::none);
+  struct Case {
+    std::string name;
+    std::wstring message;
+  };
+  std::vector<Case> cases = {
+      {"missing", L"\n\n\nНе найден файл  spr.in !\n\n"},
+      {"folder", L"\n\n\nНе удалось прочитать файл «spr.in»: на этом месте находится папка.\n\n"},
+      {"link", L"\n\n\nНе удалось прочитать файл «spr.in»: файл является ссылкой на файл вне своей папки.\n\n"},
+      {"huge", L"\n\n\nНе удалось прочитать файл «spr.in»: файл слишком велик.\n\n"},
+  };
+  if (::geteuid() != 0)  // the superuser reads what the permissions forbid
+    cases.push_back({"locked", L"\n\n\nНе удалось прочитать файл «spr.in»: нет прав доступа.\n\n"});
+  for (const Case& c : cases) {
+    for (GridProgram p : {GridProgram::GridSolve, GridProgram::GridIo, GridProgram::GridScan}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", program " << static_cast<int>(p));
+      const ParameterLoad load = load_grid_parameters(folder(c.name) / "spr.in", p);
+      EXPECT_EQ(load.exit_code, kExitNoInput);
+      EXPECT_EQ(load.message, c.message);
+    }
   }
-  fs::create_directory(dir / "spr.in");  // a folder of that name is no file either
-  EXPECT_EQ(load_grid_parameters(dir / "spr.in", GridProgram::GridSolve).exit_code, 2);
+  // Larger than the desktop program's files may be, and taken: the values
+  // come first, holes that take no disk after them.
+  for (GridProgram p : {GridProgram::GridSolve, GridProgram::GridIo, GridProgram::GridScan}) {
+    write_bytes(folder("large") / "spr.in", spr_in(p == GridProgram::GridSolve ? solve_lines() : base_lines()));
+    fs::resize_file(dir / "large" / "spr.in", kLargestFileBytes + (std::size_t{1} << 20));
+    EXPECT_EQ(load_grid_parameters(dir / "large" / "spr.in", p).exit_code, kExitDone) << static_cast<int>(p);
+  }
   fs::remove_all(dir);
 }
 

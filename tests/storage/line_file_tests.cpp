@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,9 +67,45 @@ TEST(LineFile, WholeFileReadsGiveEveryByte) {
     const auto whole = try_read_file(f);
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->view(), content);
+    EXPECT_EQ(read_file_bytes(f, content.size()).view(), content);
   }
   EXPECT_FALSE(try_read_file(dir / "no_such_file.bin").has_value());
   EXPECT_FALSE(try_read_file(dir).has_value());  // a folder is no file
+  fs::remove_all(dir);
+}
+
+TEST(LineFile, AFileTakenInAsWorkSaysWhyItCannotBeHad) {
+  const auto dir = temp_dir();
+  write_bytes(dir / "five.in", "12345");
+  fs::create_directories(dir / "elsewhere");
+  write_bytes(dir / "elsewhere" / "net.in", "12345");
+  fs::create_directories(dir / "work");
+  fs::create_symlink("../elsewhere/net.in", dir / "work" / "net.in");
+  struct Case {
+    fs::path file;
+    std::size_t limit;
+    FileError::Step step;
+    int error_number;
+  };
+  const Case cases[] = {
+      {dir / "no_such_file.in", 100, FileError::Step::Find, 0},
+      {dir, 100, FileError::Step::Read, EISDIR},
+      {dir / "five.in", 4, FileError::Step::Read, EFBIG},  // the bound, one byte short
+      {dir / "work" / "net.in", 100, FileError::Step::Read, kLinkLeavesFolder},
+      {"/proc/self/status", 8, FileError::Step::Read, EFBIG},  // a file that tells no size, read up to the bound
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    try {
+      read_file_bytes(c.file, c.limit);
+      ADD_FAILURE() << "the file was read";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.step(), c.step);
+      EXPECT_EQ(e.error_number(), c.error_number);
+    }
+  }
+  EXPECT_EQ(read_file_bytes(dir / "five.in", 5).view(), "12345");
+  EXPECT_NE(read_file_bytes("/proc/self/status", 1 << 20).view().find("Name:"), std::string_view::npos);
   fs::remove_all(dir);
 }
 
