@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -87,6 +88,46 @@ TEST_F(GridWindow, OpensFromTheRegisterAndShowsItsScheme) {
   QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
   settle();
   EXPECT_TRUE(list_window->isVisible());
+}
+
+// The results are shown, not typed: typing into them changes nothing, they
+// lie on the form's face, and Tab goes from the last input field straight
+// on to "Пуск" and back.
+TEST_F(GridWindow, ResultFieldsAreShownOutOfTheTabOrder) {
+  QWidget* window = open_first_calculation();
+  ASSERT_NE(window, nullptr);
+  auto* feed = window->findChild<QLineEdit*>(QStringLiteral("Text4"));
+  auto* flow = window->findChild<QLineEdit*>(QStringLiteral("Text6(0)"));
+  ASSERT_TRUE(feed && flow);
+  for (const char* name : {"Text5(0)", "Text5(3)", "Text6(0)", "Text6(3)"}) {
+    SCOPED_TRACE(name);
+    auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->palette().color(QPalette::Base), window->palette().color(QPalette::Window));
+    EXPECT_EQ(field->palette().color(QPalette::Text), feed->palette().color(QPalette::Text));
+  }
+  EXPECT_NE(feed->palette().color(QPalette::Base), window->palette().color(QPalette::Window));
+  flow->setFocus();
+  settle();
+  flow->selectAll();
+  type_text(flow, QStringLiteral("99"));
+  EXPECT_EQ(flow->text(), QStringLiteral(" 4.38"));
+  EXPECT_EQ(form->Text6(0).text(), L" 4.38");
+
+  feed->setFocus();
+  settle();
+  QTest::keyClick(feed, Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), button_with_text(window, QStringLiteral("Пуск")));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), feed);
+  screenshot(window, QStringLiteral("grid-form-results.png"));
+
+  when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });
+  QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
+  settle();
 }
 
 // A grid of 20 rows of 20 sprinklers, the largest the form is commonly given:
