@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "register/modul1.h"
 #include "program_folder.h"
 #include "support.h"
+#include "tests/support/drawing.h"
 #include "text/codepage.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +133,9 @@ TEST_F(GridWindow, ResultFieldsAreShownOutOfTheTabOrder) {
 }
 
 // A grid of 20 rows of 20 sprinklers, the largest the form is commonly given:
-// the scheme's row and sprinkler numbers stand apart and inside the picture.
+// the scheme's row and sprinkler numbers stand apart and inside the picture,
+// and the sprinklers' numbers, the last one at the picture's edge included,
+// clear of the lines.
 TEST_F(GridWindow, SchemeOfTwentyByTwentyKeepsItsNumbersApart) {
   QWidget* window = open_first_calculation();
   ASSERT_NE(window, nullptr);
@@ -158,6 +162,26 @@ TEST_F(GridWindow, SchemeOfTwentyByTwentyKeepsItsNumbersApart) {
     }
     before = &op;
   }
+  // The sprinklers' numbers, the texts that follow the rows' (in their own
+  // colour) up to the next drawing, stand clear of every line: the box of
+  // their digits crosses none.
+  const auto& ops = pic.ops();
+  auto first = std::find_if(ops.begin(), ops.end(), [](const dorv::ui::DrawOp& op) {
+    return op.kind == dorv::ui::DrawOp::Kind::Text && op.color != dorv::ui::kBlack;
+  });
+  while (first != ops.end() && first->color != dorv::ui::kBlack) ++first;
+  int numbers = 0;
+  for (auto op = first; op != ops.end() && op->kind == dorv::ui::DrawOp::Kind::Text; ++op, ++numbers) {
+    const double blank = pic.text_width(L" ");
+    for (const auto& line : ops) {
+      if (line.kind != dorv::ui::DrawOp::Kind::Line) continue;
+      EXPECT_FALSE(dorv::testing::crosses(line, op->x1 + blank, op->y1, op->x1 + pic.text_width(op->text) - blank,
+                                          op->y1 + pic.text_height()))
+          << dorv::to_utf8(op->text) << " crosses " << line.x1 << "," << line.y1 << " - " << line.x2 << ","
+          << line.y2;
+    }
+  }
+  EXPECT_GE(numbers, 4);
   screenshot(window->findChild<QWidget*>(QStringLiteral("Picture1")), QStringLiteral("grid-scheme-20x20.png"));
 
   when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });
