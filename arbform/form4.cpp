@@ -60,6 +60,12 @@ Form4::Form4(Modul1::RegisterState& register_state) : Form(L"Form4"), register_s
     Label7[7 + row]->set_caption(L"По пред. расчету");
     Text5[row] = &add<ui::TextBox>(L"Text5", {7320, top + 510, 2400, 315}, row);
     Text6[row] = &add<ui::TextBox>(L"Text6", {9960, top + 510, 2400, 315}, row);
+    // The results are the runs' own: what was typed there saving would
+    // drop. They take no typing, and Tab passes them by.
+    for (ui::TextBox* field : {Text5[row], Text6[row]}) {
+      field->set_locked(true);
+      field->set_tab_stop(false);
+    }
   }
   Label7[0]->set_caption(result_rows[0]);
   Label7[2]->set_caption(L" Напор перед узлом управления");
@@ -67,8 +73,10 @@ Form4::Form4(Modul1::RegisterState& register_state) : Form(L"Form4"), register_s
 
   Label3.set_caption(L"Расчет №");
   // The number is the register's: saving stores the calculation under the
-  // number it was opened with, so the field takes no typing.
+  // number it was opened with, so the field takes no typing and Tab passes
+  // it by.
   Text2.set_locked(true);
+  Text2.set_tab_stop(false);
   Label6.set_caption(L"Договор №");
   Label4.set_caption(L"Объект:");
   Text3.set_multi_line(true);

@@ -58,8 +58,10 @@ Form2::Form2(Modul1::RegisterState& register_state) : Form(L"Form2"), register_s
   set_caption(L"Расчет объекта с решеткой");
   Label2.set_caption(L"Расчет №");
   // The number is the register's: saving stores the calculation under the
-  // number it was opened with, so the field takes no typing.
+  // number it was opened with, so the field takes no typing and Tab passes
+  // it by.
   Text2.set_locked(true);
+  Text2.set_tab_stop(false);
   Label3.set_caption(L"Договор №");
   Label4.set_caption(L"Объект:");
   Label5.set_caption(L"Трубы");
@@ -70,6 +72,13 @@ Form2::Form2(Modul1::RegisterState& register_state) : Form(L"Form2"), register_s
   Label11.set_caption(L"По пред. расчету");
   for (std::size_t i = 0; i < kGridFieldCount; ++i) Label1(static_cast<int>(i)).set_caption(kGridFieldCaptions[i]);
   for (int i = 0; i < 4; ++i) Label7(i).set_caption(kResultCaptions[i]);
+  // The results are the runs' own: what was typed there saving would drop.
+  // They take no typing, and Tab goes from the input on to "Пуск".
+  for (const auto* results : {&Text5, &Text6})
+    for (ui::TextBox* field : results->members()) {
+      field->set_locked(true);
+      field->set_tab_stop(false);
+    }
   Command1.set_caption(L"Пуск");
   Command2.set_caption(L"Печать");
   Command3.set_caption(L"ВЫХОД");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "text/numtext.h"
 #include "text/strings.h"
@@ -201,8 +202,32 @@ bool DrawGridScheme(GridScheme& s, const std::array<std::wstring, 19>& fields, c
   for (const int i : label_numbers(m, sx * r * k, sy * r * k, pic.text_width(printed(m)), label_height))
     print_inside(s.point(i, 0, 5) * k, s.point(i, 0, 6) * k, printed(i));
   pic.fore_color = ui::kBlack;
-  for (const int j : label_numbers(n, sx * k, sy * k, pic.text_width(printed(n)), label_height))
-    print_inside((s.point(1, j, 1) + 50) * k, (s.point(1, j, 3) - 200) * k, printed(j));
+  // A sprinkler's number stands over its head, clear of the lines that run
+  // along the first row: the row's own and the ring pipe's, both falling to
+  // the right at the rows' slope. Where the text is tall beside the grid's
+  // step (a wide grid drawn small), or is moved in from the picture's edge
+  // over the line, it goes up past each line it would touch, the lowest
+  // line first.
+  const double slope = sy / sx;
+  const double clearance = label_height / 5;
+  std::vector<SchemePoint> along_first_row{at(1, 1)};
+  if (value(15) > 0) along_first_row.push_back(s.RingCornerMain);
+  for (const int j : label_numbers(n, sx * k, sy * k, pic.text_width(printed(n)), label_height)) {
+    const std::wstring text = printed(j);
+    const double width_j = pic.text_width(text);
+    const double x = std::max(pic.scale_left(),
+                              std::min((s.point(1, j, 1) + 50) * k, pic.scale_left() + pic.scale_width() - width_j));
+    // Each line's height under the text's left edge, where it is highest.
+    std::vector<double> line_tops;
+    for (const SchemePoint& p : along_first_row) line_tops.push_back((p.y + (x / k - p.x) * slope) * k);
+    std::sort(line_tops.begin(), line_tops.end(), std::greater<>());
+    const double head_top = (s.point(1, j, 3) - kHeadRadius) * k;
+    double top = std::min((s.point(1, j, 3) - 200) * k, head_top - clearance - label_height);
+    for (const double line_top : line_tops)
+      if (top < line_top + width_j * slope + clearance && top + label_height > line_top - clearance)
+        top = line_top - clearance - label_height;
+    print_inside(x, top, text);
+  }
 
   s.FeedSectionCount = count_feed_sections(feed);
   s.FeedSections = parse_feed_sections(feed, s.FeedSectionCount);

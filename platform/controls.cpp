@@ -82,6 +82,10 @@ void Control::set_alignment(Align a) {
   alignment_ = a;
   changed();
 }
+void Control::set_tab_stop(bool t) {
+  tab_stop_ = t;
+  changed();
+}
 
 bool Control::usable() const {
   for (const Control* c = this; c; c = c->container_)

@@ -98,6 +98,10 @@ class Control {
   int z_order() const { return z_order_; }
   Align alignment() const { return alignment_; }
   void set_alignment(Align a);
+  // Tab stops at the control; one that is no tab stop is passed by, though
+  // a click still puts the focus into it.
+  bool tab_stop() const { return tab_stop_; }
+  void set_tab_stop(bool t);
 
   // Visible and enabled, and so are its containers and its form.
   bool usable() const;
@@ -139,6 +143,7 @@ class Control {
   Color back_color_;
   int z_order_ = 0;
   Align alignment_ = Align::Left;
+  bool tab_stop_ = true;
 };
 
 class CommandButton : public Control {

@@ -59,6 +59,13 @@ bool same_item(const QTreeWidgetItem* row, const ui::ListItem& item, int columns
   return true;
 }
 
+// Shown and enabled, and so are its containers (whatever the form is doing).
+bool shown_and_enabled(const ui::Control& c) {
+  for (const ui::Control* p = &c; p; p = p->container())
+    if (!p->visible() || !p->enabled()) return false;
+  return true;
+}
+
 QTreeWidgetItem* make_row(const ui::ListItem& item, int columns) {
   auto* row = new QTreeWidgetItem;
   for (int col = 0; col < columns; ++col) row->setText(col, qs(item.sub_item(static_cast<std::size_t>(col) + 1)));
@@ -230,6 +237,7 @@ void FormWindow::make(ui::Control& c, View& v) {
   w->installEventFilter(this);
   by_widget_[w] = &c;
   v.widget = w;
+  v.focus_policy = w->focusPolicy();
 }
 
 void FormWindow::report_typing(QLineEdit* edit, ui::Control& c, std::function<void(const std::wstring&)> type) {
@@ -252,10 +260,15 @@ void FormWindow::sync_common(ui::Control& c, QWidget* w) {
     const QColor color = qcolor(c.fore_color(), palette);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, color);
   }
+  // A text box that takes no typing shows its text on the dialog's face, as
+  // a value shown, not on an editor's ground that invites typing.
+  const bool shows_only = c.kind() == ui::ControlKind::TextBox && static_cast<const ui::TextBox&>(c).locked() &&
+                          c.back_color() == ui::kWindowBackground;
+  const ui::Color back = shows_only ? ui::kButtonFace : c.back_color();
   // A back colour of its own (a picture box paints its ground itself).
-  const bool own_back = c.back_color() != ui::default_back_color(c.kind()) && c.kind() != ui::ControlKind::PictureBox;
+  const bool own_back = back != ui::default_back_color(c.kind()) && c.kind() != ui::ControlKind::PictureBox;
   if (own_back) {
-    const QColor color = qcolor(c.back_color(), palette);
+    const QColor color = qcolor(back, palette);
     for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window}) palette.setColor(role, color);
   }
   const bool fills = own_back && (c.kind() == ui::ControlKind::Label || c.kind() == ui::ControlKind::Frame ||
@@ -299,6 +312,10 @@ void FormWindow::sync(ui::Control& c, View& v) {
   const QSignalBlocker block(w);
   sync_common(c, w);
   sync_z_order(c, v);
+  if (c.kind() == ui::ControlKind::OptionButton)
+    sync_option_group(c);
+  else
+    sync_tab_stop(c, v);
   switch (c.kind()) {
     case ui::ControlKind::CommandButton: {
       auto* b = static_cast<QPushButton*>(w);
@@ -423,6 +440,57 @@ void FormWindow::sync_list(ui::ListView& list, View& v) {
   v.top_item = top;
 }
 
+void FormWindow::sync_tab_stop(ui::Control& c, View& v) {
+  bool stop = c.tab_stop();
+  if (c.kind() == ui::ControlKind::OptionButton) {
+    const auto group = option_group(c);
+    const auto chosen = std::find_if(group.begin(), group.end(), [](const ui::OptionButton* o) { return o->value(); });
+    if (chosen != group.end())
+      stop = stop && *chosen == &c;
+    else
+      stop = stop && !group.empty() && group.front() == &c;
+  }
+  const auto policy = stop ? v.focus_policy : static_cast<Qt::FocusPolicy>(v.focus_policy & ~Qt::TabFocus);
+  if (v.widget->focusPolicy() != policy) v.widget->setFocusPolicy(policy);
+}
+
+void FormWindow::sync_option_group(const ui::Control& option) {
+  if (!form_) return;
+  for (const auto& c : form_->controls()) {
+    if (c->kind() != ui::ControlKind::OptionButton || c->container() != option.container()) continue;
+    auto it = views_.find(c.get());
+    if (it != views_.end() && it->second.widget) sync_tab_stop(*c, it->second);
+  }
+}
+
+std::vector<ui::OptionButton*> FormWindow::option_group(const ui::Control& option) const {
+  std::vector<ui::OptionButton*> group;
+  if (!form_) return group;
+  for (const auto& c : form_->controls())
+    if (c->kind() == ui::ControlKind::OptionButton && c->container() == option.container() && shown_and_enabled(*c))
+      group.push_back(static_cast<ui::OptionButton*>(c.get()));
+  return group;
+}
+
+bool FormWindow::choose_by_arrow(ui::Control& option, int key) {
+  int step = 0;
+  switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    default: return false;
+  }
+  const auto group = option_group(option);
+  const auto at = std::find(group.begin(), group.end(), &option);
+  if (at == group.end() || group.size() < 2) return true;
+  const auto n = static_cast<std::ptrdiff_t>(group.size());
+  ui::OptionButton* next = group[static_cast<std::size_t>(((at - group.begin()) + step + n) % n)];
+  if (QWidget* w = widget_of(*next)) w->setFocus(Qt::TabFocusReason);
+  act(*next, [next] { next->click(); });
+  return true;
+}
+
 void FormWindow::act(ui::Control& control, const std::function<void()>& action) {
   if (!form_) return;
   QPointer<FormWindow> self(this);
@@ -528,6 +596,16 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
+  if (form_ && type == QEvent::KeyPress) {
+    // The arrow keys choose in an option group, as on every desktop; left
+    // to the radio button, they would only move the focus ring (the
+    // controls keep the group's one choice, not Qt).
+    auto it = by_widget_.find(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (it != by_widget_.end() && it->second->kind() == ui::ControlKind::OptionButton &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && choose_by_arrow(*it->second, key->key()))
+      return true;
+  }
   if (form_ && !syncing_ && (type == QEvent::FocusIn || type == QEvent::FocusOut)) {
     auto it = by_widget_.find(watched);
     if (it != by_widget_.end()) {

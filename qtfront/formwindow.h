@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/form.h"
 
@@ -46,6 +47,7 @@ class FormWindow : public QWidget, public ui::FormObserver {
  private:
   struct View {
     QWidget* widget = nullptr;
+    Qt::FocusPolicy focus_policy = Qt::NoFocus;  // the widget's own, as made
     bool multi_line = false;  // a text box: the kind of editor made for it
     int top_item = -1;        // a list view: the item last scrolled into view
     int z_order = 0;          // the control's z-order the widget was raised for
@@ -59,6 +61,19 @@ class FormWindow : public QWidget, public ui::FormObserver {
   void sync_z_order(ui::Control& control, View& v);
   void restack();
   void sync_list(ui::ListView& list, View& v);
+  // Whether Tab stops at the control's widget: a control that is no tab
+  // stop takes the focus by a click alone, and of an option group only the
+  // chosen option is a stop (the first one shown while none is chosen).
+  void sync_tab_stop(ui::Control& control, View& v);
+  // The tab stops of every option of the option's group.
+  void sync_option_group(const ui::Control& option);
+  // The option buttons of the option's group (those of its container) that
+  // are shown and enabled, in the form's order.
+  std::vector<ui::OptionButton*> option_group(const ui::Control& option) const;
+  // An arrow key pressed on an option button chooses the group's next
+  // (Down, Right) or previous (Up, Left) option, round from the last to the
+  // first, and puts the focus there. False for any other key.
+  bool choose_by_arrow(ui::Control& option, int key);
   // Runs a user's action on a control, then shows the control's state (the
   // control may have refused the action).
   void act(ui::Control& control, const std::function<void()>& action);

@@ -6,6 +6,7 @@
 
 #include "gridform/scheme.h"
 #include "platform/headless.h"
+#include "tests/support/drawing.h"
 #include "text/codepage.h"
 
 namespace {
@@ -149,37 +150,62 @@ TEST(SchemeLabels, OnlyNumbersThatStandApartArePrinted) {
 }
 
 // The numbers of a 20 by 20 grid in the form's picture: no two of a line of
-// numbers overlap, and each lies inside the picture.
+// numbers overlap, each lies inside the picture, and the sprinklers' numbers
+// stand clear of every line drawn (the first row's, the ring pipe's, the
+// pipes at its ends), the last one included, which the picture's edge moves
+// in over the row's end.
 TEST_F(GridScheme, NumbersOfADenseGridStandApartInsideThePicture) {
   class FormPicture : public ui::Surface {
    protected:
     int area_width() const override { return 5400; }
     int area_height() const override { return 5970; }
-  } c;
-  grid::GridScheme s;
-  ASSERT_TRUE(DrawGridScheme(s, grid_fields(L" 20", L" 20", L" нет", L" нет"), L"10d50", c, 5400, 5970));
-  std::vector<ui::DrawOp> labels;
-  for (const auto& op : c.ops())
-    if (op.kind == Kind::Text) labels.push_back(op);
-  ASSERT_GE(labels.size(), 4u);
-  const double height = c.text_height();
-  for (std::size_t a = 0; a < labels.size(); ++a) {
-    const double width = c.text_width(labels[a].text);
-    EXPECT_GE(labels[a].x1, c.scale_left());
-    EXPECT_LE(labels[a].x1 + width, c.scale_left() + c.scale_width() + 1e-9);
-    EXPECT_LE(labels[a].y1 + height, c.scale_top() + c.scale_height() + 1e-9);
-    for (std::size_t b = a + 1; b < labels.size(); ++b) {
-      if (labels[b].color != labels[a].color) continue;  // rows and sprinklers are numbered apart
-      const double xa = labels[a].x1, xb = labels[b].x1;
-      const bool apart = xb >= xa + width || xa >= xb + c.text_width(labels[b].text) ||
-                         std::fabs(labels[b].y1 - labels[a].y1) >= height;
-      EXPECT_TRUE(apart) << dorv::to_utf8(labels[a].text) << " and " << dorv::to_utf8(labels[b].text);
+  };
+  struct Case {
+    const char* what;
+    bool ring;
+  } cases[] = {{"ring and parallel pipes, heads over the rows, pipes under them", true},
+               {"no ring, heads and pipes level with the rows", false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FormPicture c;
+    grid::GridScheme s;
+    auto f = grid_fields(L" 20", L" 20", L" нет", L" нет");
+    if (!k.ring) f[9] = f[14] = f[15] = f[17] = L" нет";
+    ASSERT_TRUE(DrawGridScheme(s, f, L"10d50", c, 5400, 5970));
+    std::vector<ui::DrawOp> labels, lines;
+    for (const auto& op : c.ops()) {
+      if (op.kind == Kind::Text) labels.push_back(op);
+      if (op.kind == Kind::Line) lines.push_back(op);
     }
+    ASSERT_GE(labels.size(), 4u);
+    const double height = c.text_height();
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+      const double width = c.text_width(labels[a].text);
+      EXPECT_GE(labels[a].x1, c.scale_left());
+      EXPECT_LE(labels[a].x1 + width, c.scale_left() + c.scale_width() + 1e-9);
+      EXPECT_LE(labels[a].y1 + height, c.scale_top() + c.scale_height() + 1e-9);
+      for (std::size_t b = a + 1; b < labels.size(); ++b) {
+        if (labels[b].color != labels[a].color) continue;  // rows and sprinklers are numbered apart
+        const double xa = labels[a].x1, xb = labels[b].x1;
+        const bool apart = xb >= xa + width || xa >= xb + c.text_width(labels[b].text) ||
+                           std::fabs(labels[b].y1 - labels[a].y1) >= height;
+        EXPECT_TRUE(apart) << dorv::to_utf8(labels[a].text) << " and " << dorv::to_utf8(labels[b].text);
+      }
+      if (labels[a].color != ui::kBlack) continue;
+      // The text's own box, without the blanks on either side of the digits.
+      const double blank = c.text_width(L" ");
+      for (const auto& line : lines)
+        EXPECT_FALSE(dorv::testing::crosses(line, labels[a].x1 + blank, labels[a].y1, labels[a].x1 + width - blank,
+                             labels[a].y1 + height))
+            << dorv::to_utf8(labels[a].text) << " crosses the line " << line.x1 << "," << line.y1 << " - " << line.x2
+            << "," << line.y2;
+    }
+    // The first and the last of both lines are numbered.
+    for (const wchar_t* number : {L" 1 ", L" 20 "})
+      EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](const ui::DrawOp& op) { return op.text == number; }),
+                2)
+          << dorv::to_utf8(number);
   }
-  // The first and the last of both lines are numbered.
-  for (const wchar_t* number : {L" 1 ", L" 20 "})
-    EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](const ui::DrawOp& op) { return op.text == number; }), 2)
-        << dorv::to_utf8(number);
 }
 
 TEST_F(GridScheme, DeadEndsOnBothSides) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +58,16 @@ TEST(Form4Window, ShowsTheImportedNetworkAndItsScheme) {
     EXPECT_GE(lines, 9);
     EXPECT_EQ(circles, 5);  // the fire cock is a square
     settle();
+    // The results are shown, not typed: read-only on the form's face, and
+    // Tab passes them by.
+    for (const char* name : {"Text5(0)", "Text5(2)", "Text6(0)", "Text6(2)"}) {
+      SCOPED_TRACE(name);
+      auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+      ASSERT_NE(field, nullptr);
+      EXPECT_TRUE(field->isReadOnly());
+      EXPECT_FALSE(field->focusPolicy() & Qt::TabFocus);
+      EXPECT_EQ(field->palette().color(QPalette::Base), window->palette().color(QPalette::Window));
+    }
     screenshot(window, QStringLiteral("form4.png"));
     form.hide();
     settle();

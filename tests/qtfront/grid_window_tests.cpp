@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "register/modul1.h"
 #include "program_folder.h"
 #include "support.h"
+#include "tests/support/drawing.h"
 #include "text/codepage.h"
 
 namespace fs = std::filesystem;
@@ -89,8 +92,50 @@ TEST_F(GridWindow, OpensFromTheRegisterAndShowsItsScheme) {
   EXPECT_TRUE(list_window->isVisible());
 }
 
+// The results are shown, not typed: typing into them changes nothing, they
+// lie on the form's face, and Tab goes from the last input field straight
+// on to "Пуск" and back.
+TEST_F(GridWindow, ResultFieldsAreShownOutOfTheTabOrder) {
+  QWidget* window = open_first_calculation();
+  ASSERT_NE(window, nullptr);
+  auto* feed = window->findChild<QLineEdit*>(QStringLiteral("Text4"));
+  auto* flow = window->findChild<QLineEdit*>(QStringLiteral("Text6(0)"));
+  ASSERT_TRUE(feed && flow);
+  for (const char* name : {"Text5(0)", "Text5(3)", "Text6(0)", "Text6(3)"}) {
+    SCOPED_TRACE(name);
+    auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->palette().color(QPalette::Base), window->palette().color(QPalette::Window));
+    EXPECT_EQ(field->palette().color(QPalette::Text), feed->palette().color(QPalette::Text));
+  }
+  EXPECT_NE(feed->palette().color(QPalette::Base), window->palette().color(QPalette::Window));
+  flow->setFocus();
+  settle();
+  flow->selectAll();
+  type_text(flow, QStringLiteral("99"));
+  EXPECT_EQ(flow->text(), QStringLiteral(" 4.38"));
+  EXPECT_EQ(form->Text6(0).text(), L" 4.38");
+
+  feed->setFocus();
+  settle();
+  QTest::keyClick(feed, Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), button_with_text(window, QStringLiteral("Пуск")));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), feed);
+  screenshot(window, QStringLiteral("grid-form-results.png"));
+
+  when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });
+  QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
+  settle();
+}
+
 // A grid of 20 rows of 20 sprinklers, the largest the form is commonly given:
-// the scheme's row and sprinkler numbers stand apart and inside the picture.
+// the scheme's row and sprinkler numbers stand apart and inside the picture,
+// and the sprinklers' numbers, the last one at the picture's edge included,
+// clear of the lines.
 TEST_F(GridWindow, SchemeOfTwentyByTwentyKeepsItsNumbersApart) {
   QWidget* window = open_first_calculation();
   ASSERT_NE(window, nullptr);
@@ -117,6 +162,26 @@ TEST_F(GridWindow, SchemeOfTwentyByTwentyKeepsItsNumbersApart) {
     }
     before = &op;
   }
+  // The sprinklers' numbers, the texts that follow the rows' (in their own
+  // colour) up to the next drawing, stand clear of every line: the box of
+  // their digits crosses none.
+  const auto& ops = pic.ops();
+  auto first = std::find_if(ops.begin(), ops.end(), [](const dorv::ui::DrawOp& op) {
+    return op.kind == dorv::ui::DrawOp::Kind::Text && op.color != dorv::ui::kBlack;
+  });
+  while (first != ops.end() && first->color != dorv::ui::kBlack) ++first;
+  int numbers = 0;
+  for (auto op = first; op != ops.end() && op->kind == dorv::ui::DrawOp::Kind::Text; ++op, ++numbers) {
+    const double blank = pic.text_width(L" ");
+    for (const auto& line : ops) {
+      if (line.kind != dorv::ui::DrawOp::Kind::Line) continue;
+      EXPECT_FALSE(dorv::testing::crosses(line, op->x1 + blank, op->y1, op->x1 + pic.text_width(op->text) - blank,
+                                          op->y1 + pic.text_height()))
+          << dorv::to_utf8(op->text) << " crosses " << line.x1 << "," << line.y1 << " - " << line.x2 << ","
+          << line.y2;
+    }
+  }
+  EXPECT_GE(numbers, 4);
   screenshot(window->findChild<QWidget*>(QStringLiteral("Picture1")), QStringLiteral("grid-scheme-20x20.png"));
 
   when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });

@@ -366,6 +366,109 @@ TEST_F(QtFront, UserInputReachesTheControls) {
   EXPECT_FALSE(form.loaded());
 }
 
+// Two option groups, one on the form and one in a frame, between a field
+// and a button, and a field that shows a value and is no tab stop.
+class OptionsForm : public Form {
+ public:
+  OptionsForm() : Form(L"Options") {
+    move({0, 0, 6000, 4200});
+    for (auto* o : {&Option1, &Option2, &Option3, &OptionA, &OptionB}) {
+      o->set_caption(o->name());
+      o->on_click = [this, o] { clicks += dorv::to_utf8(o->name()) + " "; };
+    }
+    Option2.set_value(true);
+    OptionA.set_value(true);
+    Text2.set_text(L"4.38");
+    Text2.set_locked(true);
+    Text2.set_tab_stop(false);
+    Command1.set_caption(L"OK");
+    clicks.clear();
+  }
+  TextBox& Text1 = add<TextBox>(L"Text1", {120, 120, 1800, 300});
+  OptionButton& Option1 = add<OptionButton>(L"Option1", {120, 540, 2400, 300});
+  OptionButton& Option2 = add<OptionButton>(L"Option2", {120, 900, 2400, 300});
+  OptionButton& Option3 = add<OptionButton>(L"Option3", {120, 1260, 2400, 300});
+  Frame& Frame1 = add<Frame>(L"Frame1", {120, 1680, 3000, 1080});
+  OptionButton& OptionA = add<OptionButton>(L"OptionA", {120, 300, 2400, 300}, &Frame1);
+  OptionButton& OptionB = add<OptionButton>(L"OptionB", {120, 660, 2400, 300}, &Frame1);
+  TextBox& Text2 = add<TextBox>(L"Text2", {120, 2940, 1800, 300});
+  CommandButton& Command1 = add<CommandButton>(L"Command1", {3360, 2940, 1200, 375});
+  std::string clicks;  // the Click procedures run, in their order
+};
+
+// In an option group the arrow keys choose (and run Click), round from the
+// last option to the first and past a hidden one; Tab enters a group at its
+// chosen option and leaves it for the next control, passing by a field
+// that is no tab stop.
+TEST_F(QtFront, ArrowKeysChooseInAnOptionGroupAndTabLeavesIt) {
+  QtHost host;
+  OptionsForm form;
+  form.show();
+  QWidget* window = host.window_of(form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    settle();
+  };
+  const auto chosen = [&](const std::vector<OptionButton*>& group) {
+    std::string names;
+    for (auto* o : group)
+      if (o->value()) names += dorv::to_utf8(o->name());
+    return names;
+  };
+  widget<QLineEdit>(host, form.Text1)->setFocus();
+  settle();
+  press(Qt::Key_Tab);
+  EXPECT_EQ(form.focused(), &form.Option2);
+
+  const std::vector<OptionButton*> group{&form.Option1, &form.Option2, &form.Option3};
+  struct Step {
+    Qt::Key key;
+    bool hide_option3;  // before the key
+    const char* chosen;
+  } steps[] = {
+      {Qt::Key_Down, false, "Option3"}, {Qt::Key_Down, false, "Option1"}, {Qt::Key_Up, false, "Option3"},
+      {Qt::Key_Left, false, "Option2"}, {Qt::Key_Right, false, "Option3"}, {Qt::Key_Up, false, "Option2"},
+      {Qt::Key_Down, true, "Option1"},  {Qt::Key_Up, true, "Option2"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.chosen);
+    form.Option3.set_visible(!step.hide_option3);
+    form.clicks.clear();
+    press(step.key);
+    EXPECT_EQ(chosen(group), step.chosen);
+    EXPECT_EQ(form.clicks, std::string(step.chosen) + " ");
+    EXPECT_EQ(dorv::to_utf8(form.focused()->name()), step.chosen);
+    EXPECT_TRUE(widget<QRadioButton>(host, *form.focused())->hasFocus());
+    EXPECT_EQ(chosen({&form.OptionA, &form.OptionB}), "OptionA");
+  }
+  for (auto* o : group) EXPECT_EQ(widget<QRadioButton>(host, *o)->isChecked(), o->value());
+
+  // Tab leaves the group for the frame's, entered at its chosen option,
+  // whose arrows choose in it alone; the next Tab passes the shown value by.
+  press(Qt::Key_Tab);
+  EXPECT_EQ(form.focused(), &form.OptionA);
+  press(Qt::Key_Down);
+  EXPECT_EQ(chosen({&form.OptionA, &form.OptionB}), "OptionB");
+  EXPECT_EQ(chosen(group), "Option2");
+  press(Qt::Key_Tab);
+  EXPECT_EQ(form.focused(), &form.Command1);
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(form.focused(), &form.OptionB);
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(form.focused(), &form.Option2);
+
+  // The value shown takes no typing and lies on the dialog's face, not on
+  // an editor's ground; its text is drawn as legibly as an editor's.
+  auto* shown = widget<QLineEdit>(host, form.Text2);
+  EXPECT_TRUE(shown->isReadOnly());
+  EXPECT_EQ(shown->palette().color(QPalette::Base), window->palette().color(QPalette::Window));
+  EXPECT_NE(shown->palette().color(QPalette::Base), widget<QLineEdit>(host, form.Text1)->palette().color(QPalette::Base));
+  EXPECT_EQ(shown->palette().color(QPalette::Text), widget<QLineEdit>(host, form.Text1)->palette().color(QPalette::Text));
+  screenshot(window, QStringLiteral("option-groups.png"));
+  form.unload();
+}
+
 // A one-line field shows and holds a pasted line break as a blank, its
 // text being one line of the files that store it, and the cursor stays
 // after what was pasted.

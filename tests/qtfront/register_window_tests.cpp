@@ -181,3 +181,59 @@ TEST_F(RegisterWindow, KindChoiceAndPrintSetUpAreWindowsOfTheirOwn) {
   EXPECT_EQ(host.printers().current_device_name(), dorv::front::kPdfPrinterName);
   form.unload();
 }
+
+// Chosen by the keys alone: in the kind choice Down, Down and Enter start an
+// import (the open-file dialog for the network's export), in the print set-up
+// Down and Enter the English report; the arrows choose, not only move the
+// focus.
+TEST_F(RegisterWindow, ArrowKeysChooseTheKindAndThePrintLanguage) {
+  write_cp1251(dir_ / "dorv54.lsp", L"(setq dorv-export \"netexport\")\r\n");
+  dorv::front::QtHost host;
+  dorv::reg::Form1 form(Modul1::Register);
+  form.show();
+  QWidget* window = host.window_of(form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const auto press = [](Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    settle();
+  };
+
+  QTest::mouseClick(button_with_text(window, QStringLiteral("Новый  расчет")), Qt::LeftButton);
+  auto& kind = form.form5();
+  QWidget* kind_window = host.window_of(kind);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(kind_window));
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), host.widget_of(kind.Option3));
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
+  EXPECT_FALSE(kind.Option3.value());
+  ASSERT_TRUE(kind.Option2.value()) << "Enter would create another kind than the one the arrows came to";
+  QString asked;
+  when_modal([&](QWidget* w) {
+    asked = w->windowTitle();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  press(Qt::Key_Return);
+  EXPECT_EQ(asked, QStringLiteral("Открытие файла"));
+  // No file chosen: nothing created, the choice still open.
+  EXPECT_TRUE(kind_window->isVisible());
+  QTest::keyClick(kind_window, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(window->isVisible());
+
+  dorv::reg::Form6 setup(Modul1::Register);
+  bool name_asked = false;
+  when_modal([&](QWidget* w) {
+    EXPECT_TRUE(setup.Option1.value());
+    host.widget_of(setup.Option1)->setFocus();
+    settle();
+    press(Qt::Key_Down);
+    // The English name is asked for at once.
+    name_asked = setup.Text1.visible() && QApplication::focusWidget() == host.widget_of(setup.Text1);
+    press(Qt::Key_Return);
+  });
+  setup.show(dorv::ui::ShowMode::Modal);
+  EXPECT_TRUE(name_asked);
+  EXPECT_EQ(Modul1::Register.PrintLanguage, L"2");
+  form.unload();
+}

@@ -83,9 +83,10 @@ TEST(ScenarioRunner, ClosingAGridWithoutARunKeepsWhatIsStoredUnderItsOwnNumber) 
   }
 }
 
-// The calculation number is the register's: neither form's number field
-// takes typing, which saving would drop.
-TEST(ScenarioRunner, TheCalculationNumberFieldTakesNoTyping) {
+// The calculation number is the register's, the results are the runs':
+// neither form's number field nor its result fields take typing, which
+// saving would drop.
+TEST(ScenarioRunner, TheNumberAndResultFieldsTakeNoTyping) {
   struct Case {
     const char* what;
     std::string script, refused;
@@ -94,6 +95,16 @@ TEST(ScenarioRunner, TheCalculationNumberFieldTakesNoTyping) {
        "line 3: Form2.Text2 cannot be used now"},
       {"a new network", "click Form1.Command2\nclick Form5.Option1\nclick Form5.Command1\ntype Form4.Text2 1-T\n",
        "line 4: Form4.Text2 cannot be used now"},
+      {"a stored grid's section flow", "select Form1.ListView1 3-R\nclick Form1.Command1\ntype Form2.Text5(0) 99\n",
+       "line 3: Form2.Text5 cannot be used now"},
+      {"a stored grid's previous head", "select Form1.ListView1 3-R\nclick Form1.Command1\ntype Form2.Text6(3) 99\n",
+       "line 3: Form2.Text6 cannot be used now"},
+      {"a new network's results",
+       "click Form1.Command2\nclick Form5.Option1\nclick Form5.Command1\ntype Form4.Text5(0) 99\n",
+       "line 4: Form4.Text5 cannot be used now"},
+      {"a new network's previous results",
+       "click Form1.Command2\nclick Form5.Option1\nclick Form5.Command1\ntype Form4.Text6(2) 99\n",
+       "line 4: Form4.Text6 cannot be used now"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
