@@ -9,7 +9,7 @@
 #include "register/form5.h"
 #include "register/modul1.h"
 #include "register/registerlock.h"
-#include "register/save_recovery.h"
+#include "register/cut_saves.h"
 #include "storage/line_file.h"
 #include "text/codepage.h"
 #include "text/strings.h"
@@ -134,7 +134,7 @@ void Form1::form_load() {
   // A save that a crash cut short is finished or undone before anything
   // reads or copies the stored calculations.
   read_register_prefix();
-  recover_saves_at_start();
+  recover_saves_at_start(register_state_);
 
   // A first start unpacks the example pack and goes through the mirror and
   // the rebuild once more; a second pass never unpacks again.

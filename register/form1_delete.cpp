@@ -33,8 +33,8 @@ void Form1::Command5_Click() {
     // The files go first, all or none also across a crash, and the record
     // with them, wholly under the lock: no other workstation sees the
     // record without its files or the files without their record.
-    StorageLock lock(register_state_.RegisterPrefix, register_state_.StorageFolder);
-    Modul1::delete_stored_calculation(calc_number(id), record, [&] {
+    StorageLock lock(register_state_);
+    Modul1::delete_stored_calculation(register_state_, calc_number(id), record, [&] {
       files_gone = true;
       remove_record(catalog(), id);
       unlisted = true;

@@ -37,14 +37,14 @@ void Form1::mirror_storage() {
       // The mirror is made and filled under its lock: another program folder
       // of this computer may make it or store into it at the same moment.
       fs::create_directories(sys::resolve(folder).parent_path());
-      const MirrorLock lock(folder);
+      const MirrorLock lock(register_state_);
       if (!sys::folder_exists(folder)) {
         fs::create_directories(sys::resolve(folder));
         sys::delete_if_exists(kCatalogFile);
         copy_files(Modul1::kStoredFolder, folder);
       }
     } else if (!sys::folder_exists(Modul1::kStoredFolder) && sys::folder_exists(folder)) {
-      const MirrorLock lock(folder);
+      const MirrorLock lock(register_state_);
       sys::delete_if_exists(kCatalogFile);
       // Spelled as the mirror spells its folder; names match regardless of case.
       sys::make_folder(L"Perform");

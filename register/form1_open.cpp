@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "register/modul1.h"
-#include "register/save_recovery.h"
+#include "register/cut_saves.h"
 #include "text/strings.h"
 
 namespace dorv::reg {
@@ -24,7 +24,7 @@ void Form1::Command1_Click() {
   Modul1::set_storage_paths(calc_number(register_state_.SelectedCalcNumber));
   // A calculation whose save a crash cut short is half old, half new until
   // that save is finished: it is finished first, or not opened.
-  if (const auto unfinished = finish_saves_of(calc_number(register_state_.SelectedCalcNumber))) {
+  if (const auto unfinished = finish_saves_of(register_state_, calc_number(register_state_.SelectedCalcNumber))) {
     ui::msg_box(L"Расчет " + trim(register_state_.SelectedCalcNumber) + L" не открыт. " + *unfinished, MsgButtons::OK,
                 MsgIcon::Exclamation, L"Сообщение");
     return;

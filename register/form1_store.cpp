@@ -38,14 +38,14 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
   // workstation must not wait for this one's box.
   std::optional<std::wstring> failure;
   try {
-    StorageLock lock(register_state_.RegisterPrefix, register_state_.StorageFolder);
+    StorageLock lock(register_state_);
     bool files_stored = false;
     const Modul1::CatalogEntry entry{record, [&] {
                                        files_stored = true;
                                        save_catalog_record(record);
                                      }};
     try {
-      Modul1::store_working_files(options, &entry);
+      Modul1::store_working_files(register_state_, options, &entry);
     } catch (const Modul1::StoreUnfinished& e) {
       failure = L"Расчет " + id + L" сохранен не полностью. " + e.message() +
                 L" Сохранение будет завершено при следующем сохранении расчета или запуске программы.";

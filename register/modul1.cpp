@@ -7,7 +7,7 @@
 #include "platform/host.h"
 #include "platform/program_files.h"
 #include "register/fileops.h"
-#include "register/save_recovery.h"
+#include "register/cut_saves.h"
 #include "text/codepage.h"
 #include "storage/line_file.h"
 #include "text/strings.h"
@@ -112,13 +112,32 @@ void ClearWorkingFiles() {
     delete_quietly(name);
 }
 
-std::vector<std::wstring> stored_files(const RegisterState& state, long long n) {
-  std::vector<std::wstring> folders = {state.RegisterPrefix + kStoredFolder + L"\\"};
-  if (!state.StorageFolder.empty()) folders.push_back(state.StorageFolder + L"\\");
+std::vector<std::wstring> register_files(const RegisterState& state, long long n) {
   std::vector<std::wstring> files;
-  for (const auto& folder : folders)
-    for (const wchar_t* suffix : kStoredSuffixes) files.push_back(folder + whole_text(n) + suffix);
+  for (const wchar_t* suffix : kStoredSuffixes)
+    files.push_back(state.RegisterPrefix + kStoredFolder + L"\\" + whole_text(n) + suffix);
   return files;
+}
+
+std::vector<std::wstring> stored_files(const RegisterState& state, long long n) {
+  std::vector<std::wstring> files = register_files(state, n);
+  if (!state.StorageFolder.empty())
+    for (const wchar_t* suffix : kStoredSuffixes) files.push_back(state.StorageFolder + L"\\" + whole_text(n) + suffix);
+  return files;
+}
+
+StoragePlaces storage_places(const RegisterState& state) {
+  const auto on_disk = [](const std::wstring& name) { return fs::absolute(sys::resolve(name)).lexically_normal(); };
+  StoragePlaces places;
+  places.program_folder = fs::absolute(sys::current_folder()).lexically_normal();
+  places.register_folder = state.RegisterPrefix.empty() ? places.program_folder : on_disk(state.RegisterPrefix);
+  places.register_perform = on_disk(state.RegisterPrefix + kStoredFolder);
+  places.program_perform = on_disk(kStoredFolder);
+  if (!state.StorageFolder.empty()) {
+    places.mirror = on_disk(state.StorageFolder);
+    places.computer_folder = places.mirror.parent_path();
+  }
+  return places;
 }
 
 namespace {
@@ -136,10 +155,11 @@ namespace {
 SaveBlocked::SaveBlocked(const StuckSave& stuck)
     : std::runtime_error(to_utf8(stuck_save_text(stuck))), text_(stuck_save_text(stuck)) {}
 
-void store_working_files(const StoreOptions& options, const CatalogEntry* entry) {
+void store_working_files(RegisterState& state, const StoreOptions& options, const CatalogEntry* entry) {
   const std::wstring n =
-      calc_number_text(Register.StoredInputPath.substr(Register.StoredInputPath.find_last_of(L"\\/") + 1));
-  if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, stored_files(Register, calc_number(n))); !stuck.empty())
+      calc_number_text(state.StoredInputPath.substr(state.StoredInputPath.find_last_of(L"\\/") + 1));
+  if (const auto stuck = recover_cut_saves(state, RecoveryMoment::BeforeChange, stored_files(state, calc_number(n)));
+      !stuck.empty())
     throw SaveBlocked(stuck.front());
   struct Target {
     const wchar_t* working;
@@ -147,18 +167,18 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
     const wchar_t* suffix;
     bool always;
   };
-  std::vector<Target> targets = {{options.input_file.c_str(), &Register.StoredInputPath, kStoredInputSuffix, true},
-                                 {sys::kReportFile, &Register.StoredReportPath, kStoredReportSuffix, true}};
+  std::vector<Target> targets = {{options.input_file.c_str(), &state.StoredInputPath, kStoredInputSuffix, true},
+                                 {sys::kReportFile, &state.StoredReportPath, kStoredReportSuffix, true}};
   if (options.scheme_and_drawing) {
-    targets.push_back({sys::kSchemeFile, &Register.StoredSchemePath, kStoredSchemeSuffix, false});
-    targets.push_back({kDrawingFile, &Register.StoredDrawingPath, kStoredDrawingSuffix, false});
+    targets.push_back({sys::kSchemeFile, &state.StoredSchemePath, kStoredSchemeSuffix, false});
+    targets.push_back({kDrawingFile, &state.StoredDrawingPath, kStoredDrawingSuffix, false});
   }
   // The English name was removed in the print set-up: the stored one goes too.
   const bool english_name = sys::file_exists(sys::kEnglishNameFile);
-  if (english_name) targets.push_back({sys::kEnglishNameFile, &Register.StoredNamePath, kStoredNameSuffix, true});
-  const bool mirror = options.mirror && !Register.StorageFolder.empty();
+  if (english_name) targets.push_back({sys::kEnglishNameFile, &state.StoredNamePath, kStoredNameSuffix, true});
+  const bool mirror = options.mirror && !state.StorageFolder.empty();
 
-  SaveSet copies;
+  SaveSet copies(storage_places(state).computer_folder);
   const auto stage = [&copies](const std::wstring& name, const std::string& bytes) {
     try {
       copies.stage(sys::resolve(name), bytes);
@@ -175,15 +195,15 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
       throw sys::FsError(sys::FsError::FileNotFound, t.working, e.step(), e.error_number());
     }
     stage(*t.stored, bytes);
-    if (mirror) stage(Register.StorageFolder + L"\\" + n + t.suffix, bytes);
+    if (mirror) stage(state.StorageFolder + L"\\" + n + t.suffix, bytes);
   }
   if (!english_name) {
-    copies.stage_removal(sys::resolve(Register.StoredNamePath));
-    if (mirror) copies.stage_removal(sys::resolve(Register.StorageFolder + L"\\" + n + kStoredNameSuffix));
+    copies.stage_removal(sys::resolve(state.StoredNamePath));
+    if (mirror) copies.stage_removal(sys::resolve(state.StorageFolder + L"\\" + n + kStoredNameSuffix));
   }
   // Once the files are in place the number is no longer only claimed.
-  const auto stored = [] {
-    if (trim(Register.StoredInputPath) == trim(Register.ClaimedInputPath)) Register.ClaimedInputPath.clear();
+  const auto stored = [&state] {
+    if (trim(state.StoredInputPath) == trim(state.ClaimedInputPath)) state.ClaimedInputPath.clear();
   };
   bool in_place = false;
   try {
@@ -199,11 +219,12 @@ void store_working_files(const StoreOptions& options, const CatalogEntry* entry)
   }
 }
 
-void delete_stored_calculation(long long n, const CatalogRecord& record, const std::function<void()>& unlist) {
-  const auto files = stored_files(Register, n);
-  if (const auto stuck = recover_cut_saves(RecoveryMoment::BeforeChange, files); !stuck.empty())
+void delete_stored_calculation(RegisterState& state, long long n, const CatalogRecord& record,
+                               const std::function<void()>& unlist) {
+  const auto files = stored_files(state, n);
+  if (const auto stuck = recover_cut_saves(state, RecoveryMoment::BeforeChange, files); !stuck.empty())
     throw SaveBlocked(stuck.front());
-  SaveSet removals;
+  SaveSet removals(storage_places(state).computer_folder);
   for (const auto& name : files) removals.stage_removal(sys::resolve(name));
   bool gone = false;
   try {

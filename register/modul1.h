@@ -16,6 +16,7 @@
 #include "platform/program_files.h"
 #include "register/catalog.h"
 #include "text/itemreader.h"
+#include "storage/recovery_rule.h"
 #include "storage/save_set.h"
 #include "storage/line_file.h"
 
@@ -123,8 +124,11 @@ inline constexpr const wchar_t* kStoredSuffixes[] = {kStoredInputSuffix, kStored
 // The five StoragePaths of calculation number n.
 void set_storage_paths(long long n);
 // The stored files of calculation n in the register of `state` and in its
-// mirror.
+// mirror; in the register alone.
 std::vector<std::wstring> stored_files(const RegisterState& state, long long n);
+std::vector<std::wstring> register_files(const RegisterState& state, long long n);
+// The folders of the storage of `state`, as they are on the disk.
+StoragePlaces storage_places(const RegisterState& state);
 // Creates the working files of the open or new calculation and, for one
 // opened from the register, copies its stored files into them and into
 // their ".bak" twins. Throws sys::FsError (after every copy was tried) when
@@ -144,14 +148,14 @@ struct CatalogEntry {
 // do they replace the stored files, so that a failed copy (a full disk)
 // leaves every stored file as it was; a crash at any moment leaves the
 // calculation wholly as it was or, once the recovery has run
-// (register/save_recovery.h), wholly new with its record in the catalog.
+// (register/cut_saves.h), wholly new with its record in the catalog.
 // The English name file follows the working one: when nazangl.txt no longer
 // exists the stored name file is deleted with the others. What an earlier
 // save cut short is finished first. The caller holds the StorageLock. Throws sys::FsError naming the
 // file whose copy failed, StoreUnfinished when the files could not all be
 // put in place, SaveBlocked when an earlier save of these files cannot be
 // finished, and what entry->enter throws.
-void store_working_files(const StoreOptions& options = {}, const CatalogEntry* entry = nullptr);
+void store_working_files(RegisterState& state, const StoreOptions& options = {}, const CatalogEntry* entry = nullptr);
 // A save or deletion that failed after it had begun to replace the stored
 // files: those not yet in place wait beside them, and the next save, deletion
 // or start puts them in place.
@@ -175,7 +179,8 @@ class SaveBlocked : public std::runtime_error {
 // record out of the catalog through `unlist`; a crash after the files began
 // to go is finished by the next recovery, record and all. The caller holds
 // the StorageLock. Throws as store_working_files does.
-void delete_stored_calculation(long long n, const CatalogRecord& record, const std::function<void()>& unlist);
+void delete_stored_calculation(RegisterState& state, long long n, const CatalogRecord& record,
+                               const std::function<void()>& unlist);
 // Gives the number held by ClaimedInputPath back when nothing was stored
 // under it: the empty file is deleted.
 void release_claimed_number();

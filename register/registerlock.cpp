@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "storage/recovery_rule.h"
 
 namespace dorv::reg {
 namespace fs = std::filesystem;
@@ -10,14 +11,6 @@ namespace {
 
 // A lock file as it is on the disk, so that a message names it so.
 fs::path on_disk(const std::wstring& name) { return fs::absolute(sys::resolve(name)).lexically_normal(); }
-
-std::optional<fs::path> mirror_lock_file(const std::wstring& mirror_folder) {
-  if (mirror_folder.empty()) return std::nullopt;
-  const fs::path above = on_disk(mirror_folder).parent_path();
-  std::error_code ec;
-  if (above.empty() || !fs::is_directory(above, ec)) return std::nullopt;
-  return above / kLockFile;
-}
 
 std::wstring busy_text(const LockHolder& holder) {
   const std::wstring file = sys::name_of(holder.file);
@@ -47,19 +40,14 @@ HeldLocks take_asking(const std::vector<fs::path>& files) {
 
 }  // namespace
 
-std::vector<fs::path> storage_lock_files(const std::wstring& prefix, const std::wstring& mirror_folder) {
-  std::vector<fs::path> files = {on_disk(RegisterLock::file_name(prefix))};
-  if (const auto mirror = mirror_lock_file(mirror_folder)) files.push_back(*mirror);
-  return files;
-}
-
 RegisterLock::RegisterLock(const std::wstring& prefix) : held_(take_asking({on_disk(file_name(prefix))})) {}
 
-MirrorLock::MirrorLock(const std::wstring& mirror_folder) {
-  if (const auto file = mirror_lock_file(mirror_folder)) held_ = take_asking({*file});
+MirrorLock::MirrorLock(const Modul1::RegisterState& state) {
+  const auto files = storage_lock_files(Modul1::storage_places(state));
+  if (files.size() > 1) held_ = take_asking({files.back()});
 }
 
-StorageLock::StorageLock(const std::wstring& prefix, const std::wstring& mirror_folder)
-    : held_(take_asking(storage_lock_files(prefix, mirror_folder))) {}
+StorageLock::StorageLock(const Modul1::RegisterState& state)
+    : held_(take_asking(storage_lock_files(Modul1::storage_places(state)))) {}
 
 }  // namespace dorv::reg

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "register/modul1.h"
 #include "storage/lock_file.h"
 
 namespace dorv::reg {
@@ -29,8 +30,7 @@ class RegisterBusy : public std::runtime_error {
 // holds it for the few moments of one save only.
 inline std::chrono::milliseconds RegisterLockWait{10000};
 
-// The lock file in a folder: the register folder's (`prefix` + prr.lck),
-// the mirror's (in the folder above the mirror).
+// The lock file of the register folder, as the program names it.
 inline constexpr const wchar_t* kLockFile = L"prr.lck";
 
 // The lock of the register folder `prefix` (empty: the program folder).
@@ -43,29 +43,27 @@ class RegisterLock {
   HeldLocks held_;
 };
 
-// The lock of the all-users mirror `mirror_folder` alone (its file lies in the
-// folder above it): the start's copy between the mirror and perform. None
-// when the mirror is off or its folder does not exist yet.
+// The lock of the all-users mirror of `state` alone (its file lies in the
+// computer's folder above it): the start's copy between the mirror and
+// perform. None when the mirror is off or that folder does not exist yet.
 class MirrorLock {
  public:
-  explicit MirrorLock(const std::wstring& mirror_folder);
+  explicit MirrorLock(const Modul1::RegisterState& state);
 
  private:
   HeldLocks held_;
 };
 
 // What a save, a deletion or a recovery of stored calculations holds: the
-// register folder's lock and, while the mirror is on, the mirror's, taken
-// together in this order, all or none.
+// locks of storage_lock_files (storage/recovery_rule.h), the register
+// folder's and, while the mirror is on, the mirror's, taken together in this
+// order, all or none.
 class StorageLock {
  public:
-  StorageLock(const std::wstring& prefix, const std::wstring& mirror_folder);
+  explicit StorageLock(const Modul1::RegisterState& state);
 
  private:
   HeldLocks held_;
 };
-
-// The lock files a StorageLock takes, as they are on the disk.
-std::vector<std::filesystem::path> storage_lock_files(const std::wstring& prefix, const std::wstring& mirror_folder);
 
 }  // namespace dorv::reg

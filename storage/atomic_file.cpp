@@ -46,9 +46,12 @@ void write_temporary_with(const fs::path& path, const std::function<bool(int fd)
   // A link in the target's folder stays one, and the file it names is
   // replaced; a link out of the folder is refused.
   target = file_in_its_folder(path, FileError::Step::Write);
+  // The target as it is, not as a link made meanwhile would lead: the
+  // rename replaces the name, whatever it stands for then.
   struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) throw FileError(path, FileError::Step::Write, EISDIR);
+  const bool found = ::lstat(target.c_str(), &old) == 0;
+  if (found && S_ISDIR(old.st_mode)) throw FileError(path, FileError::Step::Write, EISDIR);
+  const bool replacing = found && S_ISREG(old.st_mode);
 
   const int fd = create_temporary(target, temporary);
   if (fd < 0) throw FileError(path, FileError::Step::Write, errno);

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 #include "storage/link_rule.h"
 
@@ -18,113 +16,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole file, or nothing with err set: ENOENT when it does not exist,
-// EFBIG when it holds more than `limit` bytes.
-std::optional<std::string> read_file(const fs::path& path, std::size_t limit, int& err) {
-  err = 0;
-  try {
-    file_in_its_folder(path, FileError::Step::Read);
-  } catch (const FileError& e) {
-    err = e.error_number();
-    return std::nullopt;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return std::nullopt;
-  }
-  // One read of the size the file has; should it grow meanwhile, the rest
-  // follows, and a file that tells no size (a device) is read in blocks, up
-  // to the bound.
-  std::string data;
+// The whole of an open file, up to `limit` bytes; 0 or the errno of the
+// failure (EISDIR for a folder, EFBIG past the bound).
+int read_whole(int fd, std::size_t limit, FileBytes& bytes) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
-  if (!err && st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) err = EFBIG;
-  std::size_t have = 0;
-  if (!err) data.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::min<std::size_t>(65536, limit + 1));
-  while (!err) {
-    if (have == data.size()) {
-      if (have > limit) {
-        err = EFBIG;
-        break;
-      }
-      data.resize(std::min(data.size() * 2, limit + 1));
-    }
-    const ssize_t n = ::read(fd, data.data() + have, data.size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  if (!err && have > limit) err = EFBIG;
-  data.resize(err ? 0 : have);
-  ::close(fd);
-  if (err) return std::nullopt;
-  return data;
-}
-
-}  // namespace
-
-std::optional<FileBytes> try_read_file(const fs::path& path, std::size_t limit) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  try {
-    file_in_its_folder(path, FileError::Step::Read);
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uintmax_t>(size) > limit || !in.seekg(0)) return std::nullopt;
-  FileBytes bytes;
-  bytes.data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-  in.read(bytes.data.get(), size);
-  bytes.size = static_cast<std::size_t>(in.gcount());
-  if (in.bad()) return std::nullopt;
-  if (in) {
-    // The file grew since its size was taken: the rest too, within the bound.
-    const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.size + rest.size() > limit) return std::nullopt;
-    if (!rest.empty()) {
-      auto whole = std::make_unique_for_overwrite<char[]>(bytes.size + rest.size());
-      std::copy(bytes.data.get(), bytes.data.get() + bytes.size, whole.get());
-      std::copy(rest.begin(), rest.end(), whole.get() + bytes.size);
-      bytes.data = std::move(whole);
-      bytes.size += rest.size();
-    }
-  }
-  return bytes;
-}
-
-FileBytes read_file_bytes(const fs::path& path, std::size_t limit) {
-  file_in_its_folder(path, FileError::Step::Read);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ENOENT) throw FileError(path, FileError::Step::Find, 0);
-    throw FileError(path, FileError::Step::Read, err);
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  auto refuse = [&](int err) { return FileError(path, FileError::Step::Read, err); };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw refuse(errno);
-  if (S_ISDIR(st.st_mode)) throw refuse(EISDIR);
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   // The size the file tells is checked before any memory is asked for it.
-  if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) throw refuse(EFBIG);
+  if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
   // One read of that size and a byte more, which shows whether the file grew
   // meanwhile; the rest then follows, and a file that tells no size (a
   // device) is read in blocks, up to the bound.
   const std::size_t most = limit < SIZE_MAX ? limit + 1 : limit;
   std::size_t room = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::min<std::size_t>(65536, most);
-  FileBytes bytes;
   bytes.data = std::make_unique_for_overwrite<char[]>(room);
+  bytes.size = 0;
   for (;;) {
     if (bytes.size == room) {
-      if (bytes.size > limit) throw refuse(EFBIG);
+      if (bytes.size > limit) return EFBIG;
       const std::size_t larger = room > most / 2 ? most : room * 2;
       auto more = std::make_unique_for_overwrite<char[]>(larger);
       std::copy_n(bytes.data.get(), bytes.size, more.get());
@@ -133,12 +42,53 @@ FileBytes read_file_bytes(const fs::path& path, std::size_t limit) {
     }
     const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room - bytes.size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw refuse(errno);
+    if (n < 0) return errno;
     if (n == 0) break;
     bytes.size += static_cast<std::size_t>(n);
   }
-  if (bytes.size > limit) throw refuse(EFBIG);
+  return bytes.size > limit ? EFBIG : 0;
+}
+
+// The whole file, opened as the link rule lets it be, or nothing with err
+// set: ENOENT when it does not exist.
+std::optional<FileBytes> read_file(const fs::path& path, std::size_t limit, int& err) {
+  int fd = -1;
+  try {
+    fd = open_in_its_folder(path, FileError::Step::Read);
+  } catch (const FileError& e) {
+    err = e.step() == FileError::Step::Find ? ENOENT : e.error_number();
+    return std::nullopt;
+  }
+  FileBytes bytes;
+  err = read_whole(fd, limit, bytes);
+  ::close(fd);
+  if (err) return std::nullopt;
   return bytes;
+}
+
+std::optional<std::string> read_text(const fs::path& path, std::size_t limit, int& err) {
+  auto bytes = read_file(path, limit, err);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->view());
+}
+
+[[noreturn]] void refuse(const fs::path& path, int err) {
+  if (err == ENOENT) throw FileError(path, FileError::Step::Find, 0);
+  throw FileError(path, FileError::Step::Read, err);
+}
+
+}  // namespace
+
+std::optional<FileBytes> try_read_file(const fs::path& path, std::size_t limit) {
+  int err = 0;
+  return read_file(path, limit, err);
+}
+
+FileBytes read_file_bytes(const fs::path& path, std::size_t limit) {
+  int err = 0;
+  auto bytes = read_file(path, limit, err);
+  if (!bytes) refuse(path, err);
+  return std::move(*bytes);
 }
 
 std::size_t memory_a_program_can_hold() {
@@ -155,21 +105,21 @@ std::size_t memory_a_program_can_hold() {
 
 std::optional<std::string> try_read_bytes(const fs::path& path, std::size_t limit) {
   int err = 0;
-  return read_file(path, limit, err);
+  return read_text(path, limit, err);
 }
 
 std::optional<std::string> read_bytes_if_exists(const fs::path& path, std::size_t limit) {
   int err = 0;
-  auto data = read_file(path, limit, err);
-  if (!data && err != ENOENT) throw FileError(path, FileError::Step::Read, err);
+  auto data = read_text(path, limit, err);
+  if (!data && err != ENOENT) refuse(path, err);
   return data;
 }
 
 std::string read_bytes(const fs::path& path, std::size_t limit) {
   int err = 0;
-  auto data = read_file(path, limit, err);
-  if (!data) throw FileError(path, err == ENOENT ? FileError::Step::Find : FileError::Step::Read, err == ENOENT ? 0 : err);
-  return *data;
+  auto data = read_text(path, limit, err);
+  if (!data) refuse(path, err);
+  return std::move(*data);
 }
 
 }  // namespace dorv

@@ -15,4 +15,13 @@ namespace dorv {
 // for a chain too long to be anything but a loop).
 std::filesystem::path file_in_its_folder(const std::filesystem::path& path, FileError::Step step);
 
+// Opens a file for reading as the rule lets it be followed, in one go with
+// the check: the file is opened by its name in its folder without following
+// a link, and a link is followed, one step at a time, only to a name in the
+// same folder. So the file checked is the file read, however the names are
+// changed meanwhile. The open descriptor, or FileError: Step::Find when
+// there is no such file, kLinkLeavesFolder, ELOOP, or the reason of the
+// failed open.
+int open_in_its_folder(const std::filesystem::path& path, FileError::Step step);
+
 }  // namespace dorv

@@ -1,6 +1,80 @@
-// The crash-safe save of several files as one, and the recovery that
-// finishes or undoes a save a crash cut short. The save of a single file is
-// in storage/atomic_file.h.
+// Several files saved as one: all or none, also across a crash, over several
+// folders at once (the register's stored calculations and the all-users
+// mirror), which several workstations and program folders share. The save
+// of a single file is storage/atomic_file.h; the recovery after a crash is
+// storage/save_recovery.h; which folders, under which locks and when is
+// storage/recovery_rule.h.
+//
+// TERMS
+//   set        the files one save or deletion replaces or deletes together.
+//   share      the files of a set that lie in one folder.
+//   temporary  a new content written beside its target (".dorv-<name>.tmp<n>").
+//   journal    ".dorv-save-<16 hex digits>.jrn", one name for the whole set,
+//              in every folder of the set: the share's temporaries and
+//              targets, with the size and digest of each new content.
+//   deciding journal  the journal of the folder staged first. Once it is on
+//              the disk the set is decided: it will be completed.
+//   waiting journal   the journal of any other folder of the set: its share
+//              waits for the deciding journal, whose folder it names.
+//   mark       a deciding journal whose own share is done, kept while a
+//              waiting folder may still need to find its set decided; it
+//              names no file.
+//   folder identifier ".dorv-folder.id", written once into a folder
+//              (storage/folder_identity.h). A journal names a folder by its
+//              identifier and its path, and a waiting folder also by the
+//              identifier of its computer (the all-users folder's): never
+//              by a host name.
+//
+// STEPS OF A SAVE (commit), a crash possible after each one:
+//   1. Stage: each new content written into its temporary and flushed.
+//   2. The staged names flushed in every folder of the set.
+//   3. The waiting journals written and flushed, each naming the deciding
+//      folder.
+//   4. The deciding journal written and flushed, naming every waiting
+//      folder. THE SET IS DECIDED.
+//   5. Each temporary renamed over its target (or the target deleted), the
+//      deciding folder's share first; each folder flushed.
+//   6. The caller's own completion (`then`: the catalog record).
+//   7. The waiting journals removed; then the deciding journal, only once
+//      every waiting one is gone.
+//
+// WHAT A CRASH LEAVES (and what recover_saves does with it)
+//   Before 4: no deciding journal, no file in place. The set never happened:
+//             its waiting journals are dropped, its temporaries removed.
+//   4 to 6:   a decided set: each share is completed from its journal (a
+//             temporary that is gone was renamed already, and its target
+//             holds the new content by size and digest), and `then` is done
+//             again from the note the deciding journal keeps.
+//   7:        journals whose shares are in place: they are removed.
+//
+// INVARIANTS
+//   I1. A target is at every moment wholly old or wholly new.
+//   I2. Who decides: the deciding journal alone. A waiting share is put in
+//       place only when the deciding journal (or its mark) stands in the
+//       deciding folder, or when one of its own files is in place already,
+//       which happens only after step 4.
+//   I3. The deciding journal outlives every waiting journal of its set, as
+//       a mark once its own share is done: a waiting share always finds its
+//       set decided. It goes when no waiting folder holds its journal any
+//       more. A waiting folder is looked for by its identifier, at the path
+//       the journal names or among the folders recovered; one of this
+//       computer that is found nowhere is gone; one of another computer
+//       waits for that computer's own recovery.
+//   I4. A waiting journal finds its deciding folder the same way. One whose
+//       deciding folder is found nowhere, and whose own files are not in
+//       place, cannot be decided: it stays and is told by name with the
+//       folder it waits for.
+//   I5. A recovery changes nothing outside the folders it is handed, and no
+//       file there but those whose names begin with ".dorv-" and those a
+//       journal of that folder names by a plain name. What a journal says is
+//       a claim: a size past the largest file a save can make is no content
+//       in place.
+//   I6. Every save, deletion and recovery holds the locks that cover its
+//       folders (storage/recovery_rule.h), so that none of them runs at the
+//       same moment as another in one folder. The locks die with their
+//       holder (storage/lock_file.h).
+//   I7. A set is finished once `then` is: a `then` that fails keeps the
+//       deciding journal with its note, and the recovery does it again.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -9,51 +83,35 @@
 #include <vector>
 
 #include "storage/atomic_file.h"
+#include "storage/save_journal.h"
 #include "text/fileerror.h"
 
 namespace dorv {
 
-// Several files saved as one, all or none also across a crash. Each new
-// content is written and flushed beside its target first (stage). commit
-// then writes a journal naming the set's files, with the size and digest of
-// each new content, into every folder the set touches, renames each file
-// over its target (or deletes it), and removes the journals. The journal in
-// the folder of the first file staged decides: once it is written the set
-// is complete, and recover_saves finishes a set that a crash cut short;
-// before it, the set never happened and recover_saves drops what it left.
-// A journal of another folder waits for the deciding one: its files are put
-// in place only when that journal exists, or when one of them is in place
-// already. The deciding journal names the folders that wait for it, and it
-// goes only once none of them holds its journal any more: a recovery that
-// finishes the deciding folder's share while another workstation's folder
-// still waits leaves it behind as a mark that the set was decided (it names
-// no file and stops nothing). A write that fails (a full disk) leaves every
-// target as it was; what was staged and not committed is removed when the
-// set goes. Whoever saves holds a lock that covers every folder of the set
-// (see the register's storage lock), and so does every recovery.
 class SaveSet {
  public:
-  SaveSet() = default;
+  // `computer_folder` holds this computer's identifier (the all-users
+  // folder); empty when there is none: the waiting folders of this set
+  // then belong to no known computer.
+  explicit SaveSet(std::filesystem::path computer_folder = {}) : computer_folder_(std::move(computer_folder)) {}
   ~SaveSet();
   SaveSet(const SaveSet&) = delete;
   SaveSet& operator=(const SaveSet&) = delete;
-  // Throws FileError naming the target.
+  // Step 1. Throws FileError naming the target.
   void stage(const std::filesystem::path& path, std::string_view bytes);
   // The file is deleted with the set (nothing when it does not exist).
   void stage_removal(const std::filesystem::path& path);
-  // Puts the set in place. `then` runs once every file is in place and
-  // before the journals go, and the deciding journal keeps `note`: when a
-  // crash stops the set before its journals are gone, recover_saves hands
-  // the note back so that its caller does again what `then` does. A failure
-  // of `then` is thrown on after the journals are dropped (the files are
-  // whole). Throws FileError naming the file whose step failed; when that
-  // came after the deciding journal was written the set is pending: its
-  // files stay for recover_saves to finish it.
+  // Steps 2 to 7. `then` runs once every file is in place, and the deciding
+  // journal keeps `note`, which recover_saves hands back so that its caller
+  // does again what `then` does. Throws FileError naming the file (or the
+  // journal) whose step failed. After step 4 the set is pending: a failed
+  // step leaves it for the recovery, a failed `then` too (its error is
+  // thrown on).
   void commit(std::string_view note = {}, const std::function<void()>& then = {});
   bool pending() const { return pending_; }
 
-  // Called after every step of a save that a crash could stop it at: each
-  // file staged, each journal written, each file renamed or deleted, each
+  // Called after every step a crash could stop the save at: each file
+  // staged, each journal written, each file renamed or deleted, each
   // journal removed. Tests stop the program there.
   static inline std::function<void()> after_step;
 
@@ -62,47 +120,21 @@ class SaveSet {
     std::filesystem::path path, target, temporary;  // no temporary: the target is deleted
     std::uint64_t size = 0, digest = 0;
   };
+  // One folder's share of the set and its journal.
+  struct Share {
+    std::filesystem::path folder, journal_path;
+    Journal journal;
+    std::vector<const Staged*> files;
+  };
+  std::vector<Share> plan_shares(const std::string& journal_name) const;
+  void flush_staged_names(const std::vector<Share>& shares) const;
+  void write_journals(std::vector<Share>& shares);
+  void put_files_in_place(const std::vector<Share>& shares);
+  void remove_journals(const std::vector<Share>& shares);
+
+  std::filesystem::path computer_folder_;
   std::vector<Staged> staged_;
   bool pending_ = false;
 };
-
-// A save that a crash cut short and that cannot be finished now: its
-// journal, why (the file error of the step that failed: a temporary file
-// lost, a target that cannot be replaced, a journal that cannot be read),
-// and the files of its folder that it would put in place. The journal stays
-// for the next time; nothing else waits for it.
-struct StuckSave {
-  std::filesystem::path journal;
-  FileError error;
-  std::vector<std::filesystem::path> files;
-};
-// What recover_saves found and did.
-struct SaveRecovery {
-  int finished = 0;     // sets (in one folder each) completed
-  int dropped = 0;      // sets whose deciding journal was never written
-  int temporaries = 0;  // temporary files of unfinished saves removed
-  std::vector<StuckSave> stuck;
-};
-// Finishes the sets that a crash cut short in `folders` after their
-// deciding journal was written, drops the others, and removes every
-// temporary file of an unfinished save that no set still needs. `finish`
-// gets the note of every deciding journal whose set was completed. The
-// caller holds the lock that covers these folders, so that no save is
-// under way in them. A set that cannot be finished is in `stuck`. Nothing
-// outside `folders` is changed: the deciding folder that a journal names
-// is only looked at, and its mark goes with a recovery that takes it in.
-SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
-                           const std::function<void(std::string_view note)>& finish = {});
-// A journal of an unfinished save or a temporary file of one lies in one of
-// the folders: recover_saves has work to do. The mark of a decided set
-// that waits for another workstation's folder is no such thing.
-bool unfinished_saves(const std::vector<std::filesystem::path>& folders);
-// The files that the unfinished saves in `folders` would put in place,
-// each with the journal that names it; a journal that cannot be read names
-// none. A file among them is not whole until its save is finished.
-struct UnfinishedFile {
-  std::filesystem::path file, journal;
-};
-std::vector<UnfinishedFile> unfinished_files(const std::vector<std::filesystem::path>& folders);
 
 }  // namespace dorv

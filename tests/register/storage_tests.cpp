@@ -1,4 +1,5 @@
 // Storing a calculation's working files and record.
+#include "tests/support/left_by_a_save.h"
 #include "fixture.h"
 #include <thread>
 
@@ -33,7 +34,7 @@ TEST_F(StorageTest, StoringFollowsTheWorkingFilesAndDropsARemovedEnglishName) {
   put("rezult.kms", L"new scheme");
   // rezult.dwg does not exist: no drawing is stored; nazangl.txt was deleted
   // by choosing English without a name.
-  Modul1::store_working_files();
+  Modul1::store_working_files(Modul1::Register);
   EXPECT_EQ(stored_and_mirrored("7in.prr"), "new input\r\n");
   EXPECT_EQ(stored_and_mirrored("7res.prr"), "new report\r\n");
   EXPECT_EQ(stored_and_mirrored("7.kms"), "new scheme");
@@ -44,7 +45,7 @@ TEST_F(StorageTest, StoringFollowsTheWorkingFilesAndDropsARemovedEnglishName) {
   put("rezult2.txt", L"grid record\r\n");
   put("nazangl.txt", L"Store\r\n");
   put("rezult.kms", L"");
-  Modul1::store_working_files({L"rezult2.txt", false, false});
+  Modul1::store_working_files(Modul1::Register, {L"rezult2.txt", false, false});
   EXPECT_EQ(bytes("perform/7in.prr"), "grid record\r\n");
   EXPECT_EQ(bytes("perform/7angl.txt"), "Store\r\n");
   EXPECT_EQ(bytes("perform/7.kms"), "new scheme");
@@ -106,7 +107,8 @@ TEST_F(StorageTest, AStoreThatCannotWriteEveryFileChangesNoStoredFileNorTheCatal
   EXPECT_EQ(bytes("prr.kat"), cp(L" 7-R\r\n70\r\nСклад\r\n"));
   EXPECT_EQ(try_read_bytes(mirror() / "7in.prr").value_or("<missing>"), "<missing>");
   for (const auto& folder : {at("perform"), mirror()})
-    for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
   EXPECT_TRUE(host_.script_done());
 }
 

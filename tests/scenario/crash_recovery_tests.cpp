@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "tests/support/left_by_a_save.h"
 #include "register/catalog.h"
 #include "tests/scenario/runner.h"
 #include "tests/scenario/scenario.h"
@@ -30,7 +31,7 @@ std::map<std::string, std::string> files_of(const fs::path& folder, int n) {
       files[suffix] = *bytes;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().filename().string()[0] == '.') files["hidden " + e.path().filename().string()] = "";
+    if (dorv::testing::left_by_a_save(e.path().filename().string())) files["hidden " + e.path().filename().string()] = "";
   return files;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "tests/support/left_by_a_save.h"
 #include "register/catalog.h"
 #include "tests/scenario/runner.h"
 #include "tests/scenario/scenario.h"
@@ -87,7 +88,7 @@ TEST(StorageFaults, AFullDiskIsToldAtTheImportAndAtTheSaveAndStoresNothingHalf) 
   // and its number is free again.
   for (const auto& e : fs::directory_iterator(folder.dir() / "perform")) {
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(name[0] != '5' && name[0] != '.') << name;
+    EXPECT_TRUE(name[0] != '5' && !dorv::testing::left_by_a_save(name)) << name;
   }
   EXPECT_EQ(folder.get("prr.kat").find(L"5-T"), std::wstring::npos);
   EXPECT_EQ(r.out.substr(r.out.rfind("Form1.ListView1 =")).find("5-T"), std::string::npos);
@@ -113,7 +114,7 @@ StoredState stored_state(const ScenarioFolder& folder, int n) {
     if (dorv::reg::calc_number(r.id) == n) state.record += r.id + L"|" + r.contract + L"|" + r.object;
   for (const fs::path& place : {folder.dir(), folder.dir() / "perform", folder.mirror()})
     for (const auto& e : fs::directory_iterator(place))
-      if (e.path().filename().string()[0] == '.') state.hidden.push_back(e.path().string());
+      if (dorv::testing::left_by_a_save(e.path().filename().string())) state.hidden.push_back(e.path().string());
   return state;
 }
 

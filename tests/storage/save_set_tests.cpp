@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/left_by_a_save.h"
 #include "tests/support/failing_writes.h"
 #include "text/codepage.h"
 #include "storage/line_file.h"
+#include "storage/save_recovery.h"
 #include "storage/save_set.h"
 
 namespace fs = std::filesystem;
@@ -227,7 +229,7 @@ class SaveSetTest : public SafeSave {
                         : files == "new input|new report|-|"      ? "new"
                                                                   : files;
     for (const auto& e : fs::directory_iterator(folder))
-      if (e.path().filename().string()[0] == '.') state += " " + e.path().filename().string();
+      if (dorv::testing::left_by_a_save(e.path().filename().string())) state += " " + e.path().filename().string();
     return state;
   }
 
@@ -295,7 +297,7 @@ TEST_F(SaveSetTest, TheRecoveryTakesForItsOwnOnlyTheFilesNamedWithTheSavesPrefix
   for (const fs::path& f : {perform(), mirror()}) {
     int temporaries = 0;
     for (const auto& e : fs::directory_iterator(f))
-      if (e.path().filename().string()[0] == '.') {
+      if (dorv::testing::left_by_a_save(e.path().filename().string())) {
         EXPECT_TRUE(e.path().filename().string().starts_with(kSaveFilePrefix)) << e.path();
         ++temporaries;
       }

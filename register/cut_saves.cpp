@@ -1,0 +1,102 @@
+#include "register/cut_saves.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "register/registerlock.h"
+#include "storage/line_file.h"
+#include "text/codepage.h"
+#include "text/numtext.h"
+#include "text/strings.h"
+
+namespace dorv::reg {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A deletion's note holds the record after a line of its own, which no
+// record's identifier can be.
+constexpr std::wstring_view kDeletionMark = L"#delete";
+
+// Enters the record of a finished save in the register's catalog, or takes
+// out the record of a finished deletion.
+void enter_record(const Modul1::RegisterState& state, std::string_view note) {
+  auto lines = split_lines(from_cp1251(note));
+  const bool deletion = !lines.empty() && lines.front() == kDeletionMark;
+  if (deletion) lines.erase(lines.begin());
+  const auto records = parse_catalog(lines);
+  if (records.empty()) return;
+  const std::wstring catalog = state.RegisterPrefix + kCatalogFile;
+  if (deletion)
+    remove_record(catalog, trim(records.front().id));
+  else
+    replace_record(catalog, records.front());
+}
+
+}  // namespace
+
+std::string record_note(const CatalogRecord& record) { return to_cp1251(join_lines(catalog_lines({record}))); }
+
+std::string deletion_note(const CatalogRecord& record) {
+  return to_cp1251(std::wstring(kDeletionMark) + L"\r\n" + join_lines(catalog_lines({record})));
+}
+
+std::vector<StuckSave> recover_cut_saves(Modul1::RegisterState& state, RecoveryMoment when,
+                                         const std::vector<std::wstring>& files) {
+  const StoragePlaces places = Modul1::storage_places(state);
+  std::vector<fs::path> paths;
+  for (const auto& f : files) paths.push_back(fs::absolute(sys::resolve(f)));
+  if (!recovery_needed(places, when, paths)) return {};
+  StorageLock lock(state);
+  return recover_under_locks(places, when, paths, [&state](std::string_view note) { enter_record(state, note); });
+}
+
+void recover_saves_at_start(Modul1::RegisterState& state) {
+  // Told once the locks are released (the recovery's scope).
+  std::vector<StuckSave> stuck;
+  try {
+    stuck = recover_cut_saves(state, RecoveryMoment::Start);
+  } catch (const RegisterBusy&) {
+    // Tried again before the next save; a calculation it concerns is not
+    // opened until then.
+  } catch (const FileError& e) {
+    ui::show_file_error(e);
+  }
+  for (const auto& s : stuck)
+    ui::msg_box(stuck_save_text(s), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, L"Сообщение");
+}
+
+std::optional<std::wstring> finish_saves_of(Modul1::RegisterState& state, long long n) {
+  // The files opening reads: the register's; a share of the mirror that
+  // waits does not make the calculation any less whole.
+  const auto files = Modul1::register_files(state, n);
+  const std::wstring head = L"Сохранение расчета " + whole_text(n) + L", прерванное сбоем, не завершено. ";
+  try {
+    const auto stuck = recover_cut_saves(state, RecoveryMoment::BeforeOpening, files);
+    if (!stuck.empty()) return stuck_save_text(stuck.front());
+  } catch (const RegisterBusy&) {
+    return head + L"Перечень расчетов занят другим рабочим местом; повторите попытку позже.";
+  } catch (const FileError& e) {
+    return head + e.message();
+  }
+  return std::nullopt;
+}
+
+std::wstring stuck_save_text(const StuckSave& stuck) {
+  std::wstring files;
+  for (const auto& f : stuck.files) files += (files.empty() ? L"" : L", ") + sys::name_of(f.filename());
+  if (stuck.waits_for)
+    return L"Сохранение, прерванное сбоем, не удается завершить: оно ждет папку " +
+           sys::name_of(stuck.waits_for->path) + L", где решается, завершить его или отменить, а этой папки нет. "
+           L"Журнал сохранения: " + sys::name_of(stuck.journal) + (files.empty() ? L"" : L" (файлы " + files + L")") +
+           L". Пока он не удален, эти файлы не сохраняются и не удаляются. Если папка перенесена или недоступна, "
+           L"верните ее и повторите попытку; если ее больше нет, удалите журнал.";
+  return L"Сохранение, прерванное сбоем, не удается завершить. " + stuck.error.message() + L" Журнал сохранения: " +
+         sys::name_of(stuck.journal) + (files.empty() ? L"" : L" (файлы " + files + L")") +
+         L". Пока он не удален, эти файлы не сохраняются и не удаляются. Устраните причину и повторите попытку; если "
+         L"сохранение завершить нельзя, удалите журнал.";
+}
+
+}  // namespace dorv::reg

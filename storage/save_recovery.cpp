@@ -1,0 +1,298 @@
+#include "storage/save_recovery.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "storage/atomic_file.h"
+#include "storage/folder_identity.h"
+
+namespace dorv {
+namespace fs = std::filesystem;
+
+namespace recovery {
+
+namespace {
+
+bool exists_here(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Gone for sure, not merely out of sight (a folder this user may not read).
+bool gone(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::vector<std::string> file_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    if (it->is_regular_file(ec2)) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+fs::path on_disk(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(folder, ec);
+  return ec ? folder : canonical;
+}
+
+const RecoveredFolder* recovered(const fs::path& folder, const std::vector<RecoveredFolder>& folders) {
+  const fs::path key = on_disk(folder);
+  for (const auto& f : folders)
+    if (f.path == key) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<RecoveredFolder> list_folders(const std::vector<fs::path>& folders) {
+  std::vector<RecoveredFolder> out;
+  for (const auto& f : folders) {
+    std::error_code ec;
+    if (f.empty() || !fs::is_directory(f, ec)) continue;
+    const fs::path key = on_disk(f);
+    if (std::any_of(out.begin(), out.end(), [&](const RecoveredFolder& r) { return r.path == key; })) continue;
+    out.push_back({key, existing_folder_id(key), file_names(key)});
+  }
+  return out;
+}
+
+std::vector<FoundJournal> find_journals(const std::vector<RecoveredFolder>& folders) {
+  std::vector<FoundJournal> found;
+  for (const auto& folder : folders)
+    for (const auto& name : folder.names)
+      if (journal_file_name(name)) {
+        FoundJournal f = read_journal(folder.path, name);
+        if (f.journal || f.unreadable || exists_here(f.path)) found.push_back(std::move(f));
+      }
+  return found;
+}
+
+std::optional<fs::path> locate(const FolderRef& ref, const std::vector<RecoveredFolder>& folders) {
+  std::error_code ec;
+  if (fs::is_directory(ref.path, ec) && (ref.id.empty() || existing_folder_id(ref.path) == ref.id))
+    return ref.path;
+  if (!ref.id.empty())
+    for (const auto& f : folders)
+      if (f.id == ref.id) return f.path;
+  return std::nullopt;
+}
+
+std::optional<bool> decided(const FoundJournal& waiting, const std::vector<RecoveredFolder>& folders) {
+  const Journal& j = *waiting.journal;
+  // A file put in place already: only after the set was decided.
+  for (const auto& e : j.entries)
+    if (!e.temporary.empty() && !exists_here(waiting.folder / e.temporary) && content_in_place(waiting.folder, e))
+      return true;
+  const auto deciding_folder = locate(j.deciding, folders);
+  if (!deciding_folder) return std::nullopt;
+  return exists_here(*deciding_folder / waiting.path.filename());
+}
+
+bool nobody_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
+                  const std::string& this_computer) {
+  for (const auto& w : deciding.journal->waiters) {
+    if (const auto folder = locate(w.folder, folders)) {
+      if (!gone(*folder / deciding.path.filename())) return false;
+      continue;
+    }
+    // Found nowhere: gone from this computer; another computer's folder may
+    // still wait, at a path this computer cannot see.
+    if (this_computer.empty() || w.computer != this_computer) return false;
+  }
+  return true;
+}
+
+void retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
+            const std::string& this_computer) {
+  if (nobody_waits(deciding, folders, this_computer)) {
+    remove_journal(deciding.path);
+    return;
+  }
+  if (deciding.journal->kind == Journal::Kind::Mark) return;
+  Journal mark;
+  mark.kind = Journal::Kind::Mark;
+  mark.waiters = deciding.journal->waiters;
+  write_bytes_atomic(deciding.path, journal_text(mark));
+}
+
+}  // namespace recovery
+
+namespace {
+
+using recovery::decided;
+using recovery::locate;
+using recovery::recovered;
+using recovery::retire;
+
+// What one recovery keeps track of.
+struct Recovery {
+  std::vector<RecoveredFolder> folders;
+  std::string this_computer;
+  std::function<void(std::string_view note)> finish;
+  SaveRecovery result;
+  std::vector<const FoundJournal*> kept;  // journals that stay, with the temporaries they name
+
+  void stuck(const FoundJournal& f, const FileError& e, std::optional<FolderRef> waits_for = std::nullopt) {
+    StuckSave s{f.path, e, {}, std::move(waits_for)};
+    if (f.journal)
+      for (const auto& entry : f.journal->entries) s.files.push_back(f.folder / entry.target);
+    result.stuck.push_back(std::move(s));
+    kept.push_back(&f);
+  }
+  void drop(const FoundJournal& f) {
+    if (remove_journal(f.path))
+      ++result.dropped;
+    else
+      stuck(f, FileError(f.path, FileError::Step::Delete, errno));
+  }
+  // The folder's share of a decided set put in place; false (told as
+  // stuck) when it cannot be.
+  bool put(const FoundJournal& f) {
+    try {
+      put_share_in_place(f.folder, *f.journal);
+      return true;
+    } catch (const FileError& e) {
+      stuck(f, e);
+      return false;
+    }
+  }
+  // A mark that cannot be written or removed stays; it stops nothing.
+  void retire_quietly(const FoundJournal& deciding) {
+    try {
+      retire(deciding, folders, this_computer);
+    } catch (const FileError&) {
+    }
+  }
+
+  // Step 3: a waiting share, while the deciding journals are still there
+  // to be looked at.
+  void settle_waiting(const FoundJournal& f) {
+    const auto was_decided = decided(f, folders);
+    if (!was_decided) {
+      // I4: the deciding folder is found nowhere (moved out of reach, a
+      // share not mounted, a register given up): the share waits, told.
+      stuck(f, FileError(f.journal->deciding.path, FileError::Step::Find, ENOENT), f.journal->deciding);
+      return;
+    }
+    if (!*was_decided) {
+      drop(f);
+      return;
+    }
+    if (!put(f)) return;
+    if (!remove_journal(f.path)) {
+      stuck(f, FileError(f.path, FileError::Step::Delete, errno));
+      return;
+    }
+    ++result.finished;
+    // The deciding journal may be waiting for this folder alone. A journal
+    // in a shared folder could have been written by anyone who writes there:
+    // the deciding folder is changed only when it is one of those recovered.
+    const auto deciding_folder = locate(f.journal->deciding, folders);
+    if (!deciding_folder || !recovered(*deciding_folder, folders)) return;
+    const FoundJournal d = read_journal(*deciding_folder, f.path.filename().string());
+    if (d.journal && d.journal->kind == Journal::Kind::Mark) retire_quietly(d);
+  }
+
+  // Step 4: a deciding share is completed, its note done again, and its
+  // journal retired.
+  void settle_deciding(const FoundJournal& f) {
+    if (!put(f)) return;
+    if (finish) {
+      try {
+        finish(f.journal->note);
+      } catch (const FileError& e) {
+        // I7: the set is finished only once its note is done.
+        stuck(f, e);
+        return;
+      }
+    }
+    try {
+      retire(f, folders, this_computer);
+      ++result.finished;
+    } catch (const FileError& e) {
+      stuck(f, e);
+    }
+  }
+
+  // Step 5: what no kept journal names is left by a save that will never
+  // finish. A kept journal that cannot be read may name any of them: its
+  // folder's temporaries all stay. A temporary that a finished journal
+  // renamed since the listing is gone: its unlink fails and it is not
+  // counted.
+  void remove_orphan_temporaries() {
+    for (const auto& folder : folders) {
+      std::vector<std::string> needed;
+      bool unknown = false;
+      for (const FoundJournal* f : kept) {
+        if (f->folder != folder.path) continue;
+        unknown = unknown || !f->journal;
+        if (f->journal)
+          for (const auto& e : f->journal->entries) needed.push_back(e.temporary);
+      }
+      if (unknown) continue;
+      for (const auto& name : folder.names)
+        if (temporary_file_name(name) && std::find(needed.begin(), needed.end(), name) == needed.end() &&
+            ::unlink((folder.path / name).c_str()) == 0)
+          ++result.temporaries;
+    }
+  }
+};
+
+}  // namespace
+
+SaveRecovery recover_saves(const std::vector<fs::path>& folders,
+                           const std::function<void(std::string_view note)>& finish,
+                           const fs::path& computer_folder) {
+  Recovery r;
+  r.folders = recovery::list_folders(folders);
+  r.this_computer = computer_folder.empty() ? std::string() : existing_folder_id(computer_folder);
+  r.finish = finish;
+  const std::vector<FoundJournal> found = recovery::find_journals(r.folders);
+  for (const auto& f : found)
+    if (f.journal && f.journal->kind == Journal::Kind::Waiting) r.settle_waiting(f);
+  for (const auto& f : found) {
+    if (f.unreadable)
+      r.stuck(f, *f.unreadable);
+    else if (!f.journal)
+      r.drop(f);
+    else if (f.journal->kind == Journal::Kind::Mark)
+      r.retire_quietly(f);
+    else if (f.journal->kind == Journal::Kind::Deciding)
+      r.settle_deciding(f);
+  }
+  r.remove_orphan_temporaries();
+  return std::move(r.result);
+}
+
+bool unfinished_saves(const std::vector<fs::path>& folders) {
+  for (const auto& folder : recovery::list_folders(folders))
+    for (const auto& name : folder.names) {
+      if (temporary_file_name(name)) return true;
+      if (!journal_file_name(name)) continue;
+      const FoundJournal f = read_journal(folder.path, name);
+      if (!f.journal || f.journal->kind != Journal::Kind::Mark) return true;
+    }
+  return false;
+}
+
+std::vector<UnfinishedFile> unfinished_files(const std::vector<fs::path>& folders) {
+  std::vector<UnfinishedFile> files;
+  for (const auto& folder : recovery::list_folders(folders))
+    for (const auto& name : folder.names) {
+      if (!journal_file_name(name)) continue;
+      const FoundJournal f = read_journal(folder.path, name);
+      if (f.journal)
+        for (const auto& e : f.journal->entries) files.push_back({folder.path / e.target, f.path});
+    }
+  return files;
+}
+
+}  // namespace dorv

@@ -1,0 +1,93 @@
+// The recovery of saves a crash cut short (storage/save_set.h states the
+// protocol and its invariants): what was decided is finished, what was not
+// is dropped, the temporaries nobody needs are removed.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/save_journal.h"
+#include "text/fileerror.h"
+
+namespace dorv {
+
+// A save that a crash cut short and that cannot be finished now: its
+// journal, why (the file error of the step that failed: a temporary lost, a
+// target that cannot be replaced, a journal that cannot be read), the files
+// of its folder that it would put in place, and, for a share whose deciding
+// folder is found nowhere, that folder. The journal stays for the next
+// time; nothing else waits for it.
+struct StuckSave {
+  std::filesystem::path journal;
+  FileError error;
+  std::vector<std::filesystem::path> files;
+  std::optional<FolderRef> waits_for;
+};
+// What recover_saves found and did.
+struct SaveRecovery {
+  int finished = 0;     // shares (in one folder each) completed
+  int dropped = 0;      // shares whose set was never decided
+  int temporaries = 0;  // temporaries of unfinished saves removed
+  std::vector<StuckSave> stuck;
+};
+
+// The folders a recovery takes in: each with its identifier (empty when it
+// holds none) and the names of its files when it was listed.
+struct RecoveredFolder {
+  std::filesystem::path path;
+  std::string id;
+  std::vector<std::string> names;
+};
+
+// Finishes the sets a crash cut short in `folders` after their deciding
+// journal was written, drops the others, and removes every temporary of an
+// unfinished save that no set still needs. `finish` gets the note of every
+// deciding journal whose set was completed. The caller holds the locks that
+// cover these folders. `computer_folder` holds this computer's identifier
+// (empty: none known). Nothing outside `folders` is changed: a folder a
+// journal names elsewhere is only looked at.
+SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
+                           const std::function<void(std::string_view note)>& finish = {},
+                           const std::filesystem::path& computer_folder = {});
+// A journal of an unfinished save or a temporary of one lies in one of the
+// folders: recover_saves has work to do. A mark is no such thing.
+bool unfinished_saves(const std::vector<std::filesystem::path>& folders);
+// The files that the unfinished saves in `folders` would put in place, each
+// with the journal that names it.
+struct UnfinishedFile {
+  std::filesystem::path file, journal;
+};
+std::vector<UnfinishedFile> unfinished_files(const std::vector<std::filesystem::path>& folders);
+
+// ---- the recovery's steps, each on its own
+namespace recovery {
+
+// Step 1: the folders that exist, each once, as they are on the disk.
+std::vector<RecoveredFolder> list_folders(const std::vector<std::filesystem::path>& folders);
+// Step 2: the journals in them.
+std::vector<FoundJournal> find_journals(const std::vector<RecoveredFolder>& folders);
+// A folder a journal names: at its path when the folder there holds its
+// identifier (or when the journal names none), else the recovered folder
+// that holds it; nothing when it is found nowhere.
+std::optional<std::filesystem::path> locate(const FolderRef& ref, const std::vector<RecoveredFolder>& folders);
+// Whether a waiting journal's set was decided: its deciding journal (or
+// mark) stands in the deciding folder, or one of its own files is in place.
+// Nothing when that cannot be told: the deciding folder is found nowhere and
+// none of its files is in place.
+std::optional<bool> decided(const FoundJournal& waiting, const std::vector<RecoveredFolder>& folders);
+// No folder that waits for this deciding journal holds its journal any more
+// (I3): each is found and holds none, or is of this computer and found
+// nowhere.
+bool nobody_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
+                  const std::string& this_computer);
+// A deciding journal whose own share is done goes when nobody waits for
+// it, else it stays as a mark.
+void retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
+            const std::string& this_computer);
+
+}  // namespace recovery
+
+}  // namespace dorv

@@ -1,0 +1,12 @@
+// What a save may leave in a folder once it is finished or recovered:
+// nothing hidden but the folder's identifier, written there once for good.
+#pragma once
+#include <string>
+
+#include "storage/folder_identity.h"
+
+namespace dorv::testing {
+
+inline bool left_by_a_save(const std::string& name) { return !name.empty() && name[0] == '.' && name != kFolderIdFile; }
+
+}  // namespace dorv::testing
