@@ -1,10 +1,12 @@
 #include "register/cut_saves.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "register/deleted_calculations.h"
 #include "register/registerlock.h"
 #include "storage/line_file.h"
 #include "text/codepage.h"
@@ -17,30 +19,43 @@ namespace fs = std::filesystem;
 namespace {
 
 // A deletion's note holds the record after a line of its own, which no
-// record's identifier can be.
+// record's identifier can be, with the digest of the deleted input file.
 constexpr std::wstring_view kDeletionMark = L"#delete";
 
 // Enters the record of a finished save in the register's catalog, or takes
 // out the record of a finished deletion.
 void enter_record(const Modul1::RegisterState& state, std::string_view note) {
   auto lines = split_lines(from_cp1251(note));
-  const bool deletion = !lines.empty() && lines.front() == kDeletionMark;
-  if (deletion) lines.erase(lines.begin());
+  const bool deletion = !lines.empty() && starts_with(lines.front(), kDeletionMark);
+  std::optional<std::uint64_t> input_digest;
+  if (deletion) {
+    const std::wstring digest = trim(lines.front().substr(kDeletionMark.size()));
+    if (!digest.empty()) input_digest = std::stoull(to_utf8(digest), nullptr, 16);
+    lines.erase(lines.begin());
+  }
   const auto records = parse_catalog(lines);
   if (records.empty()) return;
   const std::wstring catalog = state.RegisterPrefix + kCatalogFile;
-  if (deletion)
-    remove_record(catalog, trim(records.front().id));
-  else
+  if (!deletion) {
     replace_record(catalog, records.front());
+    return;
+  }
+  remove_record(catalog, trim(records.front().id));
+  if (input_digest) note_deleted(state.RegisterPrefix, calc_number(records.front().id), *input_digest);
 }
 
 }  // namespace
 
 std::string record_note(const CatalogRecord& record) { return to_cp1251(join_lines(catalog_lines({record}))); }
 
-std::string deletion_note(const CatalogRecord& record) {
-  return to_cp1251(std::wstring(kDeletionMark) + L"\r\n" + join_lines(catalog_lines({record})));
+std::string deletion_note(const CatalogRecord& record, std::optional<std::uint64_t> input_digest) {
+  std::wstring mark(kDeletionMark);
+  if (input_digest) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(*input_digest));
+    mark += L" " + from_utf8(hex);
+  }
+  return to_cp1251(mark + L"\r\n" + join_lines(catalog_lines({record})));
 }
 
 std::vector<StuckSave> recover_cut_saves(Modul1::RegisterState& state, RecoveryMoment when,

@@ -4,6 +4,7 @@
 // opening, under the register's storage lock (the rule of which folders is
 // storage/recovery_rule.h), and what the user is told.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ namespace dorv::reg {
 // calculation's catalog record, which the recovery enters (or, after a
 // deletion, takes out of the catalog) once the files are in place.
 std::string record_note(const CatalogRecord& record);
-std::string deletion_note(const CatalogRecord& record);
+// A deletion's note also keeps the digest of the deleted input file, which
+// the register's list of deleted calculations takes.
+std::string deletion_note(const CatalogRecord& record, std::optional<std::uint64_t> input_digest);
 
 // Finishes or undoes what a crash cut short in the storage of `state`, at
 // the moment the rule says, entering (or taking out) the catalog records

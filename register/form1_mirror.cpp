@@ -9,7 +9,12 @@
 #include "platform/host.h"
 #include "register/fileops.h"
 #include "register/modul1.h"
+#include "register/deleted_calculations.h"
 #include "register/registerlock.h"
+#include "storage/folder_copy.h"
+#include "storage/line_file.h"
+#include "storage/save_journal.h"
+#include "text/codepage.h"
 
 namespace dorv::reg {
 namespace fs = std::filesystem;
@@ -19,42 +24,66 @@ using ui::MsgIcon;
 void Form1::mirror_storage() {
   const std::wstring folder = register_state_.StorageFolder;
   if (folder.empty()) return;
-  // Every file of one folder is copied into the other under its own name; a
-  // name that is no single file name (a shared folder may hold "..\prom3.bat")
-  // is not copied, and the user is told.
-  // The refused names are told once the mirror's lock is released.
-  std::optional<std::wstring> refused_text;
-  const auto copy_files = [&refused_text](const std::wstring& from, const std::wstring& to) {
-    const sys::Listing files = sys::list_files(from + L"\\*.*");
-    for (const auto& name : files.names) copy_quietly(from + L"\\" + name, to + L"\\" + name);
-    if (files.refused.empty()) return;
-    std::wstring text = L"Файлы с недопустимыми именами не скопированы из папки " + from + L" в папку " + to + L":";
-    for (const auto& name : files.refused) text += L"\r\n" + name;
-    refused_text = text;
-  };
+  const StoragePlaces places = Modul1::storage_places(register_state_);
+  // The folder that is missing is made whole from the other one, all or
+  // none also across a crash: a start killed inside the copy leaves it
+  // missing, and the next start copies again. What was not copied is told
+  // once the mirror's lock is released.
+  std::optional<FolderCopy> copied;
+  std::wstring from_name, to_name;
   try {
-    if (sys::folder_exists(Modul1::kStoredFolder) && !sys::folder_exists(folder)) {
-      // The mirror is made and filled under its lock: another program folder
-      // of this computer may make it or store into it at the same moment.
-      fs::create_directories(sys::resolve(folder).parent_path());
-      const MirrorLock lock(register_state_);
-      if (!sys::folder_exists(folder)) {
-        fs::create_directories(sys::resolve(folder));
-        sys::delete_if_exists(kCatalogFile);
-        copy_files(Modul1::kStoredFolder, folder);
-      }
-    } else if (!sys::folder_exists(Modul1::kStoredFolder) && sys::folder_exists(folder)) {
-      const MirrorLock lock(register_state_);
+    const auto perform_here = [] { return sys::folder_exists(Modul1::kStoredFolder); };
+    const auto mirror_here = [&places] {
+      std::error_code ec;
+      return fs::is_directory(places.mirror, ec);
+    };
+    if (perform_here() == mirror_here()) return;
+    // The mirror is made and filled under its lock: another program folder
+    // of this computer may make it or store into it at the same moment.
+    fs::create_directories(places.computer_folder);
+    const MirrorLock lock(register_state_);
+    if (perform_here() && !mirror_here()) {
       sys::delete_if_exists(kCatalogFile);
+      from_name = sys::name_of(places.program_perform);
+      to_name = sys::name_of(places.mirror);
+      copied = copy_folder_whole(places.program_perform, places.mirror);
+    } else if (!perform_here() && mirror_here()) {
+      sys::delete_if_exists(kCatalogFile);
+      // The mirror holds what this computer stored in every register it
+      // used; a calculation deleted from this register on another
+      // workstation stays there, and must not come back.
+      const DeletedCalculations deleted = read_deleted(register_state_.RegisterPrefix);
+      const fs::path mirror = places.mirror;
+      const auto deleted_here = [&deleted, &mirror](const std::string& name) {
+        const auto n = stored_file_number(from_utf8(name));
+        if (!n) return false;
+        const auto input = try_read_bytes(mirror / (std::to_string(*n) + to_utf8(Modul1::kStoredInputSuffix)));
+        return input && deleted.contains({*n, digest_of(*input)});
+      };
       // Spelled as the mirror spells its folder; names match regardless of case.
-      sys::make_folder(L"Perform");
-      copy_files(folder, Modul1::kStoredFolder);
+      const fs::path perform = places.program_folder / "Perform";
+      from_name = sys::name_of(places.mirror);
+      to_name = sys::name_of(perform);
+      copied = copy_folder_whole(places.mirror, perform, deleted_here);
     }
+  } catch (const RegisterBusy&) {
+    // Told by the lock; the copy is made at the next start.
   } catch (const std::exception&) {
     // Without a usable mirror folder the run goes on with the mirror off.
     if (!sys::folder_exists(folder)) register_state_.StorageFolder.clear();
   }
-  if (refused_text) ui::msg_box(*refused_text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  if (!copied || (copied->refused_names.empty() && copied->not_copied.empty())) return;
+  std::wstring text;
+  if (!copied->refused_names.empty()) {
+    text = L"Файлы с недопустимыми именами не скопированы из папки " + from_name + L" в папку " + to_name + L":";
+    for (const auto& name : copied->refused_names) text += L"\r\n" + from_utf8(name);
+  }
+  if (!copied->not_copied.empty()) {
+    text += std::wstring(text.empty() ? L"" : L"\r\n\r\n") + L"Файлы не скопированы из папки " + from_name +
+            L" в папку " + to_name + L":";
+    for (const auto& e : copied->not_copied) text += L"\r\n" + e.message();
+  }
+  ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
 }
 
 }  // namespace dorv::reg

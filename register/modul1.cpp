@@ -8,6 +8,7 @@
 #include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/cut_saves.h"
+#include "register/deleted_calculations.h"
 #include "text/codepage.h"
 #include "storage/line_file.h"
 #include "text/strings.h"
@@ -226,11 +227,16 @@ void delete_stored_calculation(RegisterState& state, long long n, const CatalogR
     throw SaveBlocked(stuck.front());
   SaveSet removals(storage_places(state).computer_folder);
   for (const auto& name : files) removals.stage_removal(sys::resolve(name));
+  // The deleted input, known by its digest, never comes back through a copy
+  // of another workstation's mirror.
+  std::optional<std::uint64_t> input_digest;
+  if (const auto input = try_read_bytes(sys::resolve(files.front()))) input_digest = digest_of(*input);
   bool gone = false;
   try {
-    removals.commit(deletion_note(record), [&] {
+    removals.commit(deletion_note(record, input_digest), [&] {
       gone = true;
       if (unlist) unlist();
+      if (input_digest) note_deleted(state.RegisterPrefix, n, *input_digest);
     });
   } catch (const FileError& e) {
     if (gone) throw;

@@ -185,4 +185,67 @@ TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) 
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
 
+TEST(CrashRecovery, AStartKilledInsideItsCopyOfTheMirrorCopiesItAgainWhole) {
+  // A fills the computer's mirror with the examples; B is a new program
+  // folder on that computer and copies the mirror into its perform folder,
+  // stopped after each file.
+  ScenarioFolder a(true, quick_folder());
+  a.use_mirror();
+  ASSERT_EQ(a.run(kShow).exit_code, 0);
+  const auto listed = [](const std::string& out) { return out.substr(out.rfind("Form1.ListView1 =")); };
+  const std::string whole_list = listed(a.run(kShow).out);
+  std::size_t mirrored = 0;
+  for (const auto& e : fs::directory_iterator(a.mirror()))
+    if (!dorv::testing::left_by_a_save(e.path().filename().string())) ++mirrored;
+  ASSERT_GT(mirrored, 4u);
+  int steps = 0;
+  for (int stop = 1; stop < 60; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    ScenarioFolder b(false, quick_folder());
+    b.share_mirror_of(a);
+    const auto copied = b.run("stop-after-save-step " + std::to_string(stop) + "\n" + kShow);
+    if (copied.exit_code == 0) break;
+    ASSERT_EQ(copied.exit_code, dorv::scenario::kStoppedInSave) << copied.err;
+    steps = stop;
+    const auto start = b.run(kShow);
+    EXPECT_EQ(start.exit_code, 0) << start.err;
+    EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+    EXPECT_EQ(listed(start.out), whole_list);
+    for (const auto& e : fs::directory_iterator(a.mirror())) {
+      const std::string name = e.path().filename().string();
+      if (dorv::testing::left_by_a_save(name)) continue;
+      EXPECT_EQ(dorv::try_read_bytes(b.dir() / "Perform" / name), dorv::try_read_bytes(e.path())) << name;
+    }
+    for (const auto& e : fs::directory_iterator(b.dir()))
+      EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
+  }
+  // A step after each file copied, and one once the folder stands.
+  EXPECT_EQ(steps, static_cast<int>(mirrored) + 1);
+}
+
+TEST(CrashRecovery, ACalculationDeletedOnAnotherWorkstationNeverComesBackFromTheMirror) {
+  // B's program folder holds the register that A uses through ined1. A
+  // deletes 3-R, which B's own mirror keeps; B's perform folder is lost
+  // later, and B's start makes it anew from its mirror.
+  ScenarioFolder b(true, quick_folder());
+  b.use_mirror();
+  ASSERT_EQ(b.run(kShow).exit_code, 0);
+  ASSERT_TRUE(fs::exists(b.mirror() / "3in.prr"));
+  ScenarioFolder a(false, quick_folder());
+  a.use_mirror();
+  a.put("ined1", dorv::from_utf8(b.dir().string()) + L"/\r\n");
+  const auto deleted = a.run(delete_calculation("3-R"));
+  ASSERT_EQ(deleted.exit_code, 0) << deleted.err;
+  ASSERT_FALSE(fs::exists(b.dir() / "perform" / "3in.prr"));
+  EXPECT_TRUE(fs::exists(b.mirror() / "3in.prr"));
+
+  fs::remove_all(b.dir() / "perform");
+  const auto start = b.run(kShow);
+  EXPECT_EQ(start.exit_code, 0) << start.err;
+  EXPECT_EQ(start.out.find("3-R"), std::string::npos) << start.out;
+  EXPECT_NE(start.out.find("4-R"), std::string::npos) << start.out;
+  EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3in.prr"));
+  EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3res.prr"));
+}
+
 }  // namespace

@@ -69,6 +69,12 @@ TEST(UnsafeInput, AMirrorFileWhoseNameIsNoSingleNameIsNotCopiedAndIsTold) {
   dorv::write_bytes(mirror / "7res.prr", dorv::to_cp1251(L"          Договор: 9\r\n"));
   for (const char* name : {"..\\prom3.bat", "\xc0\xae\xc0\xae\xc0\xafprom3.bat"})
     dorv::write_bytes(mirror / name, "echo replaced\n");
+  // Files with plain names that are no files the copy may take: a link out
+  // of the mirror and one too large for any stored file.
+  dorv::write_bytes(users / "outside.txt", "secret\n");
+  fs::create_symlink(users / "outside.txt", mirror / "8in.prr");
+  dorv::write_bytes(mirror / "9res.prr", "");
+  fs::resize_file(mirror / "9res.prr", std::uintmax_t{100} << 20);
   dorv::write_bytes(users / "VIRN-Dorv" / "prom3.bat", "echo replaced\n");
   const std::string prom3 = dorv::read_bytes(folder.dir() / "prom3.bat");
 
@@ -77,9 +83,12 @@ TEST(UnsafeInput, AMirrorFileWhoseNameIsNoSingleNameIsNotCopiedAndIsTold) {
   ::unsetenv("ALLUSERSPROFILE");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "MSGBOX Сообщение | Файлы с недопустимыми именами не скопированы из папки " + users.string() +
-                "\\VIRN-Dorv\\Perform в папку perform:\\n..\\prom3.bat\\n\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf"
-                "\xbd\xef\xbf\xbd\xef\xbf\xbdprom3.bat | OK -> OK\n"
+            "MSGBOX Сообщение | Файлы с недопустимыми именами не скопированы из папки " + mirror.string() +
+                " в папку " + (folder.dir() / "Perform").string() + ":\\n..\\prom3.bat\\n\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf"
+                "\xbd\xef\xbf\xbd\xef\xbf\xbdprom3.bat\\n\\nФайлы не скопированы из папки " + mirror.string() +
+                " в папку " + (folder.dir() / "Perform").string() + ":\\nНе удалось прочитать файл «" +
+                (mirror / "8in.prr").string() + "»: файл является ссылкой на файл вне своей папки.\\nНе удалось "
+                "прочитать файл «" + (mirror / "9res.prr").string() + "»: файл слишком велик. | OK -> OK\n"
                 "Form1.ListView1 =\n"
                 "    7-R | 9 | Баня\n"
                 "END\n");
