@@ -52,8 +52,11 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
     } catch (const Modul1::SaveBlocked& e) {
       failure = L"Расчет " + id + L" не сохранен. " + e.text();
     } catch (const FileError& e) {
+      // The save's journal stays until the record is in: the next save of
+      // the calculation or the next start enters it.
       failure = files_stored ? L"Файлы расчета " + id + L" сохранены, но его запись в перечне расчетов не изменена. " +
-                                   e.message()
+                                   e.message() +
+                                   L" Запись будет внесена при следующем сохранении расчета или запуске программы."
                              : L"Не удалось сохранить расчет " + id + L". " + e.message() +
                                    L" Сохраненные ранее файлы расчета и перечень расчетов не изменены.";
     }

@@ -1,5 +1,6 @@
 // The register list: reload and compaction, search, delete, tool tip.
 #include "fixture.h"
+#include "storage/save_journal.h"
 #include "tests/support/failing_writes.h"
 
 namespace regtest {
@@ -305,6 +306,24 @@ TEST_F(DeleteTest, ADeletionWaitsForASaveThatCannotBeFinishedAndTheOthersGoOn) {
   EXPECT_FALSE(stored(21, "in.prr"));
   EXPECT_EQ(f().ListView1.items().size(), 2u);
   EXPECT_TRUE(host_.script_done());
+}
+
+TEST_F(DeleteTest, ADeletionWithoutRoomForItsJournalNamesTheJournalAndDeletesNothing) {
+  select(L"   11-R");
+  host_.answer_message(MsgResult::Yes);
+  host_.answer_message(MsgResult::OK);
+  {
+    dorv::testing::FileSizeLimit full(16);
+    f().Command5.click();
+  }
+  const std::wstring text = last_message().text;
+  const std::wstring head = L"Расчет 11-R не удален. Не удалось записать файл «";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << to_utf8(text);
+  const std::wstring named = text.substr(head.size(), text.find(L'»') - head.size());
+  EXPECT_TRUE(dorv::journal_file_name(fs::path(to_utf8(named)).filename().string())) << to_utf8(named);
+  EXPECT_NE(text.find(L"»: файл слишком велик. Файлы расчета и перечень расчетов не изменены."), std::wstring::npos);
+  EXPECT_TRUE(stored(11, "in.prr"));
+  EXPECT_EQ(f().ListView1.items().size(), 3u);
 }
 
 TEST_F(DeleteTest, TheNumberOfADeletedHighestCalculationIsNotGivenAgain) {

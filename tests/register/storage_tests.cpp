@@ -1,11 +1,11 @@
 // Storing a calculation's working files and record.
-#include "tests/support/left_by_a_save.h"
-#include "fixture.h"
 #include <thread>
 
+#include "fixture.h"
 #include "register/registerlock.h"
-#include "tests/support/lock_holder.h"
 #include "tests/support/failing_writes.h"
+#include "tests/support/left_by_a_save.h"
+#include "tests/support/lock_holder.h"
 
 namespace regtest {
 namespace {
@@ -52,6 +52,35 @@ TEST_F(StorageTest, StoringFollowsTheWorkingFilesAndDropsARemovedEnglishName) {
   EXPECT_FALSE(fs::exists(mirror() / "7angl.txt"));
   // No copy is left beside a stored file.
   for (const auto& e : fs::directory_iterator(at("perform"))) EXPECT_NE(e.path().extension(), ".new");
+}
+
+TEST_F(StorageTest, ACatalogThatCannotTakeTheRecordKeepsTheSaveUntilTheNextStartEntersIt) {
+  grid(7, L"70", L"Склад");
+  put("prr.kat", L" 7-R\r\n70\r\nСклад\r\n");
+  Modul1::set_storage_paths(7);
+  Modul1::Register.OpenedFromRegister = true;
+  put("rezult1.txt", L"new input\r\n");
+  put("rezres.txt", L"new report\r\n");
+  // The catalog cannot be read or written once the files are in place: a
+  // folder stands at its name.
+  const std::string catalog = bytes("prr.kat");
+  fs::remove(at("prr.kat"));
+  fs::create_directory(at("prr.kat"));
+  host_.answer_message(MsgResult::OK);
+  EXPECT_FALSE(f().store_calculation({L" 7-R", L"71", L"Новое"}));
+  EXPECT_EQ(last_message().text.rfind(L"Файлы расчета 7-R сохранены, но его запись в перечне расчетов не изменена. ", 0),
+            0u)
+      << to_utf8(last_message().text);
+  EXPECT_NE(last_message().text.find(L"Запись будет внесена при следующем сохранении расчета или запуске программы."),
+            std::wstring::npos);
+  EXPECT_EQ(stored_and_mirrored("7in.prr"), "new input\r\n");
+  // The catalog mended, the next start enters the record.
+  fs::remove(at("prr.kat"));
+  write_bytes(at("prr.kat"), catalog);
+  start();
+  EXPECT_EQ(bytes("prr.kat"), cp(L" 7-R\r\n71\r\nНовое\r\n"));
+  for (const auto& e : fs::directory_iterator(at("perform")))
+    EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
 }
 
 TEST_F(StorageTest, SavingARecordReplacesOnlyItsOwnRecord) {

@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
-#include "tests/support/left_by_a_save.h"
 #include "register/catalog.h"
 #include "tests/scenario/runner.h"
 #include "tests/scenario/scenario.h"
+#include "tests/support/left_by_a_save.h"
 
 namespace {
 

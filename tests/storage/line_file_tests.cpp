@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -156,5 +158,39 @@ TEST(LineFile, SequentialReaderAndWriter) {
   int files = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1);  // no temporary left behind
+  fs::remove_all(dir);
+}
+
+// A colleague who can write into a shared folder swaps a stored file for a
+// link out of the folder and back, again and again: the file read is the
+// file the rule let through, never the one outside.
+TEST(LinkRule, AFileSwappedForALinkOutIsNeverReadThroughIt) {
+  const auto dir = temp_dir() / "swapped";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "shared");
+  write_bytes(dir / "outside.txt", "outside");
+  const fs::path file = dir / "shared" / "1in.prr";
+  write_bytes(file, "inside");
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    const fs::path link = dir / "shared" / "link.tmp", regular = dir / "shared" / "regular.tmp";
+    while (!done) {
+      std::error_code ec;
+      fs::create_symlink(dir / "outside.txt", link, ec);
+      fs::rename(link, file, ec);
+      write_bytes(regular, "inside");
+      fs::rename(regular, file, ec);
+    }
+  });
+  int outside = 0, inside = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const auto bytes = try_read_bytes(file);
+    if (bytes == "outside") ++outside;
+    if (bytes == "inside") ++inside;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 0);
   fs::remove_all(dir);
 }

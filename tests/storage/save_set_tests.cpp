@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/left_by_a_save.h"
-#include "tests/support/failing_writes.h"
-#include "text/codepage.h"
 #include "storage/line_file.h"
+#include "storage/save_journal.h"
 #include "storage/save_recovery.h"
 #include "storage/save_set.h"
+#include "tests/support/failing_writes.h"
+#include "tests/support/left_by_a_save.h"
+#include "text/codepage.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;
@@ -236,14 +237,14 @@ class SaveSetTest : public SafeSave {
   // Saves the set in a child process that stops dead after step `stop` (0:
   // never). The set's `then` and the recovery's note both mark the record
   // as entered. True when the child stopped.
-  bool save_stopped_after(int stop) const {
+  bool save_stopped_after(int stop, const fs::path& computer = {}) const {
     const pid_t child = ::fork();
     if (child == 0) {
       int steps = 0;
       SaveSet::after_step = [&] {
         if (++steps == stop) ::_exit(9);
       };
-      SaveSet set;
+      SaveSet set(computer);
       stage_all(set);
       set.commit("record", [this] { write_bytes(dir_ / "entered", "record"); });
       ::_exit(0);
@@ -428,6 +429,117 @@ TEST_F(SaveSetTest, ASetThatCannotBeFinishedIsToldWithItsJournalAndStopsNothingE
   const auto unfinished = unfinished_files({perform(), mirror()});
   ASSERT_EQ(unfinished.size(), 1u);
   EXPECT_EQ(unfinished[0].file, perform() / "1in.prr");
+}
+
+// Steps of stage_all's set: four files staged, two journals written (the
+// set is decided), six files renamed or deleted, two journals removed.
+constexpr int kDecided = 6, kAllInPlace = 12;
+
+// A journal's name in a folder's state.
+std::string with_journal(const std::string& state, const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (journal_file_name(e.path().filename().string())) return state + " " + e.path().filename().string();
+  return state + " (no journal)";
+}
+
+TEST_F(SaveSetTest, AFolderAtTheSamePathOnAnotherComputerNeverRetiresTheMarkItsOwnWaitsFor) {
+  // The all-users mirror has one path on every computer, and two computers
+  // may have one host name. A saves and stops once the set is decided; B
+  // recovers the shared folder first with its own mirror at that path (here
+  // A's mirror put aside, B's in its place); then A recovers.
+  const fs::path computer_a = dir_ / "computer-a", computer_b = dir_ / "computer-b";
+  fs::create_directories(computer_a);
+  fs::create_directories(computer_b);
+  ASSERT_TRUE(save_stopped_after(kDecided, computer_a));
+  fs::rename(mirror(), dir_ / "mirror-of-a");
+  fs::create_directories(mirror());
+  write_bytes(mirror() / "1in.prr", "b's own");
+  const auto by_b = recover_saves({perform(), mirror()}, enter(), computer_b);
+  EXPECT_TRUE(by_b.stuck.empty());
+  EXPECT_EQ(state(perform()), with_journal("new", perform()));  // the mark stays for A's mirror
+  EXPECT_EQ(read_bytes(mirror() / "1in.prr"), "b's own");
+  fs::remove_all(mirror());
+  fs::rename(dir_ / "mirror-of-a", mirror());
+  const auto by_a = recover_saves({perform(), mirror()}, enter(), computer_a);
+  EXPECT_TRUE(by_a.stuck.empty());
+  EXPECT_EQ(state(perform()), "new");
+  EXPECT_EQ(state(mirror()), "new");
+}
+
+TEST_F(SaveSetTest, AFolderMovedAfterACrashIsFoundByItsIdentifier) {
+  const fs::path computer = dir_ / "computer";
+  fs::create_directories(computer);
+  ASSERT_TRUE(save_stopped_after(kDecided, computer));
+  // The program folder moved (or the share reached by another path).
+  const fs::path moved = dir_ / "moved" / "perform";
+  fs::create_directories(moved.parent_path());
+  fs::rename(perform(), moved);
+  const auto recovery = recover_saves({moved, mirror()}, enter(), computer);
+  EXPECT_TRUE(recovery.stuck.empty());
+  EXPECT_EQ(state(moved), "new");
+  EXPECT_EQ(state(mirror()), "new");
+  EXPECT_EQ(read_bytes(dir_ / "entered"), "record");
+  EXPECT_FALSE(unfinished_saves({moved, mirror()}));
+}
+
+TEST_F(SaveSetTest, AFolderGoneForGoodIsToldByTheShareThatWaitsAndFreesTheMarkOfItsComputer) {
+  const fs::path computer = dir_ / "computer";
+  // Decided, nothing put in place yet, and then the deciding folder deleted:
+  // the mirror's share cannot be decided; it stays, told with that folder.
+  fs::create_directories(computer);
+  ASSERT_TRUE(save_stopped_after(kDecided, computer));
+  const fs::path deciding = fs::absolute(perform()).lexically_normal();
+  fs::remove_all(perform());
+  const auto waiting = recover_saves({mirror()}, enter(), computer);
+  ASSERT_EQ(waiting.stuck.size(), 1u);
+  ASSERT_TRUE(waiting.stuck[0].waits_for.has_value());
+  EXPECT_EQ(waiting.stuck[0].waits_for->path, deciding);
+  EXPECT_EQ(state(mirror()).substr(0, 4), "old ");
+  EXPECT_TRUE(unfinished_saves({mirror()}));
+
+  // Every file in place, and then this computer's mirror deleted: the
+  // deciding journal does not stay as a mark for it.
+  fs::remove_all(dir_);
+  SetUp();
+  fs::create_directories(computer);
+  ASSERT_TRUE(save_stopped_after(kAllInPlace, computer));
+  fs::remove_all(mirror());
+  const auto recovery = recover_saves({perform()}, enter(), computer);
+  EXPECT_TRUE(recovery.stuck.empty());
+  EXPECT_EQ(state(perform()), "new");
+}
+
+TEST_F(SaveSetTest, AJournalsSizeIsAClaimBoundedByTheLargestStoredFile) {
+  // 118 bytes that say 200 GiB for 1in.prr, beside a sparse file of that
+  // size: no such memory is asked for; the set cannot be finished.
+  const std::string journal =
+      "VIRN-Dorv save journal\ndecides\nnote 0:\n"
+      "replace 23:.dorv-1in.prr.tmp000001 7:1in.prr 214748364800 0123456789abcdef\nend\n";
+  ASSERT_EQ(journal.size(), 118u);
+  write_bytes(perform() / ".dorv-save-00000000000000c3.jrn", journal);
+  fs::resize_file(perform() / "1in.prr", std::uintmax_t{200} << 30);
+  const auto recovery = recover_saves({perform()});
+  ASSERT_EQ(recovery.stuck.size(), 1u);
+  EXPECT_EQ(recovery.stuck[0].journal, perform() / ".dorv-save-00000000000000c3.jrn");
+  EXPECT_EQ(fs::file_size(perform() / "1in.prr"), std::uintmax_t{200} << 30);
+}
+
+TEST_F(SaveSetTest, ASaveWhoseCompletionFailsKeepsItsJournalUntilTheRecoveryCompletesIt) {
+  {
+    SaveSet set;
+    stage_all(set);
+    EXPECT_THROW(set.commit("record", [] { throw FileError(fs::path("prr.kat"), FileError::Step::Write, ENOSPC); }),
+                 FileError);
+    EXPECT_TRUE(set.pending());
+  }
+  // The files are whole; the record is not in: the deciding journal stays.
+  EXPECT_EQ(state(mirror()), "new");
+  EXPECT_EQ(state(perform()), with_journal("new", perform()));
+  EXPECT_TRUE(unfinished_saves({perform()}));
+  const auto recovery = recover_saves({perform(), mirror()}, enter());
+  EXPECT_TRUE(recovery.stuck.empty());
+  EXPECT_EQ(read_bytes(dir_ / "entered"), "record");
+  EXPECT_EQ(state(perform()), "new");
 }
 
 }  // namespace
