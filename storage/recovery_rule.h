@@ -47,8 +47,8 @@ std::vector<std::filesystem::path> storage_lock_files(const StoragePlaces& place
 std::vector<std::filesystem::path> recovery_folders(const StoragePlaces& places, RecoveryMoment when);
 
 // Whether a recovery at this moment has work: at the start when something
-// was left; before a change always; before opening when an unfinished save
-// names one of `files`.
+// was left (a mark included); before a change always; before opening when an
+// unfinished save names one of `files`.
 bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std::vector<std::filesystem::path>& files);
 
 // The recovery, by the caller who holds the locks of storage_lock_files.

@@ -283,6 +283,16 @@ bool unfinished_saves(const std::vector<fs::path>& folders) {
   return false;
 }
 
+bool marks_left(const std::vector<fs::path>& folders) {
+  for (const auto& folder : recovery::list_folders(folders))
+    for (const auto& name : folder.names) {
+      if (!journal_file_name(name)) continue;
+      const FoundJournal f = read_journal(folder.path, name);
+      if (f.journal && f.journal->kind == Journal::Kind::Mark) return true;
+    }
+  return false;
+}
+
 std::vector<UnfinishedFile> unfinished_files(const std::vector<fs::path>& folders) {
   std::vector<UnfinishedFile> files;
   for (const auto& folder : recovery::list_folders(folders))

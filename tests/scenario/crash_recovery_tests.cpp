@@ -6,6 +6,9 @@
 // a deleted calculation never comes back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -246,6 +249,83 @@ TEST(CrashRecovery, ACalculationDeletedOnAnotherWorkstationNeverComesBackFromThe
   EXPECT_NE(start.out.find("4-R"), std::string::npos) << start.out;
   EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3in.prr"));
   EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3res.prr"));
+}
+
+TEST(CrashRecovery, ASaveCutShortIsFinishedInAProgramFolderMovedMeanwhile) {
+  // The program folder, whose perform folder decides the save, is moved
+  // before the next start: the mirror's share finds it by its identifier.
+  std::map<std::string, std::string> whole_new;
+  {
+    ScenarioFolder a(false, quick_folder());
+    a.use_mirror();
+    ASSERT_TRUE(a.export_example());
+    ASSERT_EQ(a.run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    whole_new = files_of(a.dir() / "perform", 1);
+  }
+  int steps = 0;
+  for (int stop = 1; stop < 40; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    ScenarioFolder a(false, quick_folder());
+    a.use_mirror();
+    ASSERT_TRUE(a.export_example());
+    const auto saved = a.run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    if (saved.exit_code == 0) break;
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    steps = stop;
+    a.move_program_folder("moved");
+    const auto start = a.run(kShow);
+    EXPECT_EQ(start.exit_code, 0) << start.err;
+    EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+    const auto own = files_of(a.dir() / "perform", 1);
+    EXPECT_TRUE(own.empty() || own == whole_new) << own.size();
+    EXPECT_EQ(files_of(a.mirror(), 1), own);
+    EXPECT_EQ(record_of(a.dir() / "prr.kat", 1), own.empty() ? L"" : L" 1-T|Новый склад");
+  }
+  EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
+}
+
+TEST(CrashRecovery, TwoComputersOfOneHostNameWithTheirMirrorsAtOnePathEachKeepTheirShare) {
+  // B is another computer with A's host name, its own all-users folder at
+  // the path of A's (a namespace of its own for host name and mounts).
+  if (std::system("unshare -mu true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no namespaces may be made here";
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  std::map<std::string, std::string> whole_new;
+  {
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    ASSERT_EQ(r.a->run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    whole_new = files_of(r.shared / "perform", 1);
+  }
+  int steps = 0;
+  for (int stop = 1; stop < 40; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    const auto saved = r.a->run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    if (saved.exit_code == 0) break;
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    steps = stop;
+    const fs::path a_users = r.a->mirror().parent_path().parent_path();
+    const fs::path b_users = r.b->mirror().parent_path().parent_path();
+    fs::create_directories(r.b->mirror());
+    fs::create_directories(a_users);
+    const fs::path script = r.shared.parent_path() / "as_other_computer.sh";
+    dorv::write_bytes(script, "hostname \"$1\" && mount --bind \"$2\" \"$3\" && shift 3 && exec \"$@\"\n");
+    r.b->share_mirror_of(*r.a);
+    r.b->run_through("unshare -mu sh '" + script.string() + "' '" + host + "' '" + b_users.string() + "' '" +
+                     a_users.string() + "' ");
+    for (const auto* w : {r.b.get(), r.a.get()}) {
+      const auto start = w->run(kShow);
+      EXPECT_EQ(start.exit_code, 0) << start.err;
+      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+    }
+    const auto shared = files_of(r.shared / "perform", 1);
+    EXPECT_TRUE(shared.empty() || shared == whole_new) << shared.size();
+    EXPECT_EQ(files_of(r.a->mirror(), 1), shared);
+    EXPECT_TRUE(files_of(b_users / "VIRN-Dorv" / "Perform", 1).empty());
+  }
+  EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
 
 }  // namespace

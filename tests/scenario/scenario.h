@@ -50,7 +50,14 @@ class ScenarioFolder {
   ScenarioFolder(const ScenarioFolder&) = delete;
   ScenarioFolder& operator=(const ScenarioFolder&) = delete;
 
-  fs::path dir() const { return root_ / "prog"; }
+  fs::path dir() const { return root_ / program_; }
+  // The program folder moved to another name beside it.
+  void move_program_folder(const std::string& name) {
+    fs::rename(dir(), root_ / name);
+    program_ = name;
+  }
+  // Every run goes through this command first (another computer's view).
+  void run_through(const std::string& wrapper) { wrapper_ = wrapper; }
   // The all-users mirror on: its folder lies beside the program folder.
   void use_mirror() {
     fs::remove(dir() / "nozapas.txt");
@@ -120,7 +127,7 @@ class ScenarioFolder {
   // Runs at the same moment on one folder each have a `tag` of their own.
   Result run_file(const fs::path& script, const std::string& options = "", const std::string& tag = "") const {
     const fs::path out = root_ / ("out" + tag + ".txt"), err = root_ / ("err" + tag + ".txt");
-    const std::string command = environment_ + "'" + std::string(DORV_SCENARIO) + "' " + options + " '" +
+    const std::string command = environment_ + wrapper_ + "'" + std::string(DORV_SCENARIO) + "' " + options + " '" +
                                 dir().string() + "' '" + script.string() + "' > '" + out.string() + "' 2> '" +
                                 err.string() + "'";
     const int rc = std::system(command.c_str());
@@ -148,7 +155,9 @@ class ScenarioFolder {
   }
 
   fs::path root_, users_root_;
+  std::string program_ = "prog";
   std::string environment_;  // variables set for the runs
+  std::string wrapper_;
 };
 
 }  // namespace dorv::scenario_test
