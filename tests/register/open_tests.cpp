@@ -145,6 +145,37 @@ TEST_F(OpenTest, AHalfSavedCalculationIsFinishedBeforeItOpensOrNotOpened) {
   EXPECT_TRUE(host_.script_done());
 }
 
+// The mirror's share of a cut save waits for a deciding folder that is
+// gone (a register given up): the start says which journal waits for which
+// folder and what may be done; the calculation, whole in the register,
+// opens.
+TEST_F(OpenTest, AMirrorShareWaitingForAFolderThatIsGoneIsToldAndStopsNoOpening) {
+  fs::remove(at("nozapas.txt"));
+  grid(7, L"70", L"Склад");
+  put("prr.kat", L" 7-R\r\n70\r\nСклад\r\n");
+  const fs::path mirror_folder = mirror();
+  fs::create_directories(mirror_folder);
+  for (const char* name : {"7in.prr", "7res.prr"}) fs::copy_file(at(std::string("perform/") + name), mirror_folder / name);
+  write_bytes(mirror_folder / ".dorv-7in.prr.tmp000001", "newer");
+  const std::string gone = (root_ / "old-register" / "perform").string();
+  write_bytes(mirror_folder / ".dorv-save-00000000000000d4.jrn",
+              "VIRN-Dorv save journal\nawaits-folder 0: " + std::to_string(gone.size()) + ":" + gone +
+                  "\nnote 0:\nreplace 23:.dorv-7in.prr.tmp000001 7:7in.prr 5 0123456789abcdef\nend\n");
+  install_forms();
+  host_.answer_message(MsgResult::OK);
+  start();
+  ASSERT_EQ(host_.messages().size(), 1u);
+  EXPECT_EQ(last_message().text,
+            L"Сохранение, прерванное сбоем, не удается завершить: оно ждет папку " + from_utf8(gone) +
+                L", где решается, завершить его или отменить, а этой папки нет. Журнал сохранения: " +
+                from_utf8((mirror_folder / ".dorv-save-00000000000000d4.jrn").string()) +
+                L" (файлы 7in.prr). Пока он не удален, эти файлы не сохраняются и не удаляются. Если папка перенесена "
+                L"или недоступна, верните ее и повторите попытку; если ее больше нет, удалите журнал.");
+  f().ListView1.dbl_click_item(0);
+  EXPECT_EQ(grid_shown, 1);
+  EXPECT_EQ(read_bytes(mirror_folder / ".dorv-7in.prr.tmp000001"), "newer");
+}
+
 TEST_F(OpenTest, AStoredFileThatCannotBeCopiedIsToldAndNoFormOpens) {
   grid(7, L"70", L"Склад");
   put("perform/7in.prr", L" 7-R\r\nСклад\r\n" + std::wstring(3000, L'5') + L"\r\n");
