@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "storage/folder_identity.h"
 #include "storage/line_file.h"
 #include "storage/save_journal.h"
 #include "storage/save_recovery.h"
@@ -540,6 +542,31 @@ TEST_F(SaveSetTest, ASaveWhoseCompletionFailsKeepsItsJournalUntilTheRecoveryComp
   EXPECT_TRUE(recovery.stuck.empty());
   EXPECT_EQ(read_bytes(dir_ / "entered"), "record");
   EXPECT_EQ(state(perform()), "new");
+}
+
+TEST_F(SaveSetTest, AFolderAJournalNamesIsFoundAtItsPathOrByItsIdentifier) {
+  const std::string perform_id = folder_id(perform()), mirror_id = folder_id(mirror());
+  ASSERT_EQ(perform_id.size(), 32u);
+  EXPECT_EQ(folder_id(perform()), perform_id);  // written once
+  EXPECT_NE(mirror_id, perform_id);
+  const fs::path moved = dir_ / "moved";
+  const auto folders = recovery::list_folders({perform(), mirror(), perform()});
+  ASSERT_EQ(folders.size(), 2u);
+  struct Case {
+    const char* what;
+    FolderRef ref;
+    std::optional<fs::path> found;
+  };
+  const Case cases[] = {
+      {"at its path", {perform_id, perform()}, perform()},
+      {"at its path, of an earlier version", {"", perform()}, perform()},
+      {"another folder at its path, itself among those recovered", {perform_id, mirror()},
+       fs::weakly_canonical(perform())},
+      {"moved out of sight", {perform_id, moved}, fs::weakly_canonical(perform())},
+      {"found nowhere", {std::string(32, 'a'), moved}, std::nullopt},
+      {"of an earlier version, gone", {"", moved}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recovery::locate(c.ref, folders), c.found) << c.what;
 }
 
 }  // namespace
