@@ -20,10 +20,12 @@
 //                   the library's triangular solves for as many steps are
 //                   shown apart (library_solves_ms).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +147,26 @@ void BM_OptimerWholeFile(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(fs::file_size(file.answer));
 }
 
+#ifdef OPTIMER_EXE
+// The optimer program itself, a process of its own as the command file
+// starts it: its start, its reading past the desktop program's 64 MiB, the
+// solve and the answer. Reports the peak memory of the runs' processes.
+void BM_OptimerProcess(benchmark::State& state) {
+  const GridFile file(static_cast<int>(state.range(0)));
+  const std::string command = "'" + std::string(OPTIMER_EXE) + "' '" + file.problem.string() + "' > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("optimer failed");
+      break;
+    }
+  }
+  rusage children {};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  state.counters["problem_bytes"] = static_cast<double>(fs::file_size(file.problem));
+  state.counters["peak_children_kib"] = static_cast<double>(children.ru_maxrss);
+}
+#endif
+
 #ifdef DORV_BENCH_EIGEN
 // The Newton matrix of the free nodes as the first step builds it: every
 // link adds its weight to the diagonal of its free ends and its negative
@@ -214,6 +236,9 @@ BENCHMARK(BM_OptimerGridSolve)->Arg(10)->Arg(30)->Arg(100)->Arg(200)->Arg(300)->
 BENCHMARK(BM_OptimerReadParseWrite)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 // 1000: a problem file of about 150 MB, past the bound of the desktop
 // program's files, which a solver's input does not have.
+#ifdef OPTIMER_EXE
+BENCHMARK(BM_OptimerProcess)->Arg(1000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+#endif
 BENCHMARK(BM_OptimerWholeFile)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
