@@ -1,6 +1,7 @@
 #include "register/cut_saves.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -29,8 +30,12 @@ void enter_record(const Modul1::RegisterState& state, std::string_view note) {
   const bool deletion = !lines.empty() && starts_with(lines.front(), kDeletionMark);
   std::optional<std::uint64_t> input_digest;
   if (deletion) {
-    const std::wstring digest = trim(lines.front().substr(kDeletionMark.size()));
-    if (!digest.empty()) input_digest = std::stoull(to_utf8(digest), nullptr, 16);
+    // A journal is read from a shared folder: a digest that is none is no
+    // digest.
+    const std::string digest = to_utf8(trim(lines.front().substr(kDeletionMark.size())));
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digest.data(), digest.data() + digest.size(), value, 16);
+    if (!digest.empty() && error == std::errc() && end == digest.data() + digest.size()) input_digest = value;
     lines.erase(lines.begin());
   }
   const auto records = parse_catalog(lines);

@@ -51,6 +51,21 @@ const std::string kNewNetwork =
 const std::string kSaveNetwork = "click Form4.Command3\n";
 const std::string kShow = "show Form1.ListView1\n";
 
+// The new network's script, the program stopped dead after `stop` steps of
+// the save (0: never).
+std::string save_new_network(int stop) {
+  return kNewNetwork + (stop ? "stop-after-save-step " + std::to_string(stop) + "\n" : "") + kSaveNetwork;
+}
+
+// What a program folder of its own, with the mirror on, stores of the new
+// network when nothing stops it.
+std::map<std::string, std::string> stored_whole_in_a_folder_of_its_own() {
+  ScenarioFolder a(false, quick_folder());
+  a.use_mirror();
+  if (!a.export_example() || a.run(save_new_network(0)).exit_code != 0) return {};
+  return files_of(a.dir() / "perform", 1);
+}
+
 std::string delete_calculation(const std::string& id) {
   return "select Form1.ListView1 " + id + "\nanswer Yes\nclick Form1.Command5\n";
 }
@@ -79,7 +94,7 @@ TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst
   {
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
-    ASSERT_EQ(r.a->run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
     whole_new = files_of(r.shared / "perform", 1);
     ASSERT_FALSE(whole_new.empty());
   }
@@ -88,7 +103,7 @@ TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
-    const auto saved = r.a->run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    const auto saved = r.a->run(save_new_network(stop));
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
@@ -114,7 +129,7 @@ TEST(CrashRecovery, ADeletionIsAllOrNoneAndADeletedCalculationNeverComesBack) {
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
-    ASSERT_EQ(r.a->run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
     const auto whole_old = files_of(r.shared / "perform", 1);
     const auto deleted = r.a->run("stop-after-save-step " + std::to_string(stop) + "\n" + delete_calculation("1-T"));
     if (deleted.exit_code == 0) break;
@@ -141,14 +156,8 @@ TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) 
   // stores a new network and stops after a step. B starts while a live
   // program holds the mirror's lock: B leaves the mirror alone. Then B
   // starts first, then A, each without a box.
-  std::map<std::string, std::string> whole_new;
-  {
-    ScenarioFolder a(false, quick_folder());
-    a.use_mirror();
-    ASSERT_TRUE(a.export_example());
-    ASSERT_EQ(a.run(kNewNetwork + kSaveNetwork).exit_code, 0);
-    whole_new = files_of(a.dir() / "perform", 1);
-  }
+  const auto whole_new = stored_whole_in_a_folder_of_its_own();
+  ASSERT_FALSE(whole_new.empty());
   int steps = 0;
   for (int stop = 1; stop < 40; ++stop) {
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
@@ -156,7 +165,7 @@ TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) 
     a.use_mirror();
     b.share_mirror_of(a);
     ASSERT_TRUE(a.export_example());
-    const auto saved = a.run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    const auto saved = a.run(save_new_network(stop));
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
@@ -254,21 +263,15 @@ TEST(CrashRecovery, ACalculationDeletedOnAnotherWorkstationNeverComesBackFromThe
 TEST(CrashRecovery, ASaveCutShortIsFinishedInAProgramFolderMovedMeanwhile) {
   // The program folder, whose perform folder decides the save, is moved
   // before the next start: the mirror's share finds it by its identifier.
-  std::map<std::string, std::string> whole_new;
-  {
-    ScenarioFolder a(false, quick_folder());
-    a.use_mirror();
-    ASSERT_TRUE(a.export_example());
-    ASSERT_EQ(a.run(kNewNetwork + kSaveNetwork).exit_code, 0);
-    whole_new = files_of(a.dir() / "perform", 1);
-  }
+  const auto whole_new = stored_whole_in_a_folder_of_its_own();
+  ASSERT_FALSE(whole_new.empty());
   int steps = 0;
   for (int stop = 1; stop < 40; ++stop) {
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
     ScenarioFolder a(false, quick_folder());
     a.use_mirror();
     ASSERT_TRUE(a.export_example());
-    const auto saved = a.run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    const auto saved = a.run(save_new_network(stop));
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
@@ -294,7 +297,7 @@ TEST(CrashRecovery, TwoComputersOfOneHostNameWithTheirMirrorsAtOnePathEachKeepTh
   {
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
-    ASSERT_EQ(r.a->run(kNewNetwork + kSaveNetwork).exit_code, 0);
+    ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
     whole_new = files_of(r.shared / "perform", 1);
   }
   int steps = 0;
@@ -302,7 +305,7 @@ TEST(CrashRecovery, TwoComputersOfOneHostNameWithTheirMirrorsAtOnePathEachKeepTh
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
-    const auto saved = r.a->run(kNewNetwork + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+    const auto saved = r.a->run(save_new_network(stop));
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
