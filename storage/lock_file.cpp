@@ -210,6 +210,9 @@ void release(Held& held) {
 bool take_one(const fs::path& name, const std::string& key, std::chrono::steady_clock::time_point deadline,
               bool for_run, LockHolder& busy) {
   static std::mt19937 gen(std::random_device{}());
+  // Opened a moment too early or too late (the file was removed or made
+  // meanwhile): looked at again, but not for ever.
+  int again = 0;
   for (;;) {
     Held held;
     held.for_run = for_run;
@@ -233,7 +236,10 @@ bool take_one(const fs::path& name, const std::string& key, std::chrono::steady_
         return true;
       }
     }
-    if (attempt == Attempt::Again) continue;
+    if (attempt == Attempt::Again) {
+      if (++again > 10000) throw FileError(name, FileError::Step::Create, ELOOP);
+      continue;
+    }
     // A run's lock that only a file could hold: nothing is taken.
     if (for_run && !busy.alive_known) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
