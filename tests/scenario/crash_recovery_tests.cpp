@@ -290,7 +290,8 @@ TEST(CrashRecovery, ASaveCutShortIsFinishedInAProgramFolderMovedMeanwhile) {
 TEST(CrashRecovery, TwoComputersOfOneHostNameWithTheirMirrorsAtOnePathEachKeepTheirShare) {
   // B is another computer with A's host name, its own all-users folder at
   // the path of A's (a namespace of its own for host name and mounts).
-  if (std::system("unshare -mu true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no namespaces may be made here";
+  if (std::system("unshare -mu sh -c 'hostname \"$(hostname)\" && mount --bind / /mnt' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   std::map<std::string, std::string> whole_new;
