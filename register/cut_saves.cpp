@@ -45,8 +45,8 @@ void enter_record(const Modul1::RegisterState& state, std::string_view note) {
     replace_record(catalog, records.front());
     return;
   }
-  remove_record(catalog, trim(records.front().id));
   if (input_digest) note_deleted(state.RegisterPrefix, calc_number(records.front().id), *input_digest);
+  remove_record(catalog, trim(records.front().id));
 }
 
 }  // namespace

@@ -235,8 +235,10 @@ void delete_stored_calculation(RegisterState& state, long long n, const CatalogR
   try {
     removals.commit(deletion_note(record, input_digest), [&] {
       gone = true;
-      if (unlist) unlist();
+      // Listed as deleted before the record goes: a failure here leaves the
+      // record, as the user is told, for the recovery to take out.
       if (input_digest) note_deleted(state.RegisterPrefix, n, *input_digest);
+      if (unlist) unlist();
     });
   } catch (const FileError& e) {
     if (gone) throw;
