@@ -1,7 +1,8 @@
-// What a printed PDF holds, as the PDF tools of the system see it: its text
-// in reading order, the words with their places, its fonts and its page
-// sizes, how near its sheets' edges anything is printed; and pictures of its
-// pages for the tests' artifacts.
+// What a printed PDF holds, as the PDF tools installed here (pdftotext,
+// pdffonts, pdfinfo, pdftoppm) read it: its text in reading order, the words
+// with their places, its fonts and its page sizes, how near its sheets'
+// edges anything is printed; and pictures of its pages for the tests'
+// artifacts.
 #pragma once
 #include <unistd.h>
 
