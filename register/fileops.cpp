@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "storage/line_file.h"
+#include "text/codepage.h"
 
 namespace dorv::reg {
 
@@ -45,6 +46,13 @@ bool nonempty_file(std::wstring_view name) {
 std::wstring first_line(std::wstring_view name) {
   auto lines = try_read_lines(sys::resolve(name));
   return lines && !lines->empty() ? lines->front() : std::wstring();
+}
+
+std::optional<std::wstring> needed_first_line(std::wstring_view name) {
+  const auto bytes = read_bytes_if_exists(sys::resolve(name));
+  if (!bytes) return std::nullopt;
+  const auto lines = split_lines(from_cp1251(*bytes));
+  return lines.empty() ? std::wstring() : lines.front();
 }
 
 }  // namespace dorv::reg

@@ -176,10 +176,7 @@ void Form1::read_register_prefix() {
   // An ined1 that is there but cannot be read must not leave the program
   // working on its own register while the shared one gets nothing.
   try {
-    const auto bytes = read_bytes_if_exists(sys::resolve(kRegisterPrefixFile));
-    if (!bytes) return;
-    const auto lines = split_lines(from_cp1251(*bytes));
-    register_state_.RegisterPrefix = lines.empty() ? std::wstring() : lines.front();
+    if (const auto prefix = needed_first_line(kRegisterPrefixFile)) register_state_.RegisterPrefix = *prefix;
   } catch (const FileError& e) {
     ui::msg_box(e.message() + L"\r\nБез него неизвестно, в какой папке перечень расчетов. Работа невозможна.",
                 MsgButtons::OK, MsgIcon::Critical, L"Предупреждение");

@@ -37,6 +37,17 @@ inline constexpr const wchar_t* kWriteTestFile = L"test";
 
 class Form5;
 
+// The calculations stored in a folder, as the catalog's check and its
+// rebuild both take them, and the stored files that hold another
+// calculation than their name says.
+struct StoredScan {
+  std::vector<CatalogRecord> records;
+  struct Foreign {
+    std::wstring file, id;  // the stored input file, the identifier it holds
+  };
+  std::vector<Foreign> foreign;
+};
+
 class Form1 : public ui::Form {
  public:
   // The window works on the register state it is handed, the one that the
@@ -119,16 +130,8 @@ class Form1 : public ui::Form {
   // A copy of a catalog kept for the user in the register's folder (prr1.kat,
   // prr2.kat); the program never reads it.
   void copy_for_user(const std::wstring& from, const std::wstring& to);
-  // The calculations stored in a folder, as the catalog's check and its
-  // rebuild both take them, and the stored files that hold another
-  // calculation than their name says.
-  struct StoredScan {
-    std::vector<CatalogRecord> records;
-    struct Foreign {
-      std::wstring file, id;  // the stored input file, the identifier it holds
-    };
-    std::vector<Foreign> foreign;
-  };
+  // The calculations stored in a folder, as the catalog's rebuild takes
+  // them.
   static StoredScan scan_stored(const std::wstring& folder);
   // Tells the user of such files, each once in the program's run.
   void tell_foreign_files(const std::vector<StoredScan::Foreign>& foreign);

@@ -37,36 +37,41 @@ std::wstring report_contract(const std::wstring& report) {
   return {};
 }
 
-}  // namespace
-
-// The calculations stored in `folder` (ending in its separator), by
-// number: one record per stored input file that is not empty. A grid
-// record names its own calculation on its first line; one that names
-// another number (a file copied by hand under another name) is no
-// calculation of its file's number: it is left out and named in `foreign`,
-// by the catalog's check and by its rebuild alike, so that a catalog made
-// anew is one the next check accepts.
-Form1::StoredScan Form1::scan_stored(const std::wstring& folder) {
+// The stored input files of `folder` (ending in its separator), by number.
+std::vector<std::pair<long long, std::wstring>> stored_inputs(const std::wstring& folder) {
   std::vector<std::pair<long long, std::wstring>> stored;
   for (const auto& name : sys::dir(folder + L"*" + Modul1::kStoredInputSuffix))
     if (auto n = stored_file_number(name)) stored.emplace_back(*n, name);
   std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return stored;
+}
 
+// One stored input file as the catalog takes it, into `scan`: its record;
+// or, for a grid record that names another number on its first line (a file
+// copied by hand under another name), no calculation of its file's number
+// but a file to tell of; nothing when it is empty or cannot be read.
+void take_stored_input(const std::wstring& folder, long long number, const std::wstring& name,
+                       StoredScan& scan) {
+  const auto lines = try_read_lines(sys::resolve(folder + name));
+  if (!lines || !nonempty_file(folder + name)) return;
+  const std::wstring n = whole_text(number);
+  const std::wstring line1 = lines->size() > 0 ? (*lines)[0] : std::wstring();
+  const std::wstring line2 = lines->size() > 1 ? (*lines)[1] : std::wstring();
+  if (!is_grid_record(*lines))
+    scan.records.push_back({n + L"-T", line1, line2});
+  else if (calc_number(line1) != number)
+    scan.foreign.push_back({folder + name, trim(line1)});
+  else
+    scan.records.push_back({line1, report_contract(folder + n + Modul1::kStoredReportSuffix), line2});
+}
+
+}  // namespace
+
+// The catalog's check and its rebuild take the stored calculations alike,
+// so that a catalog made anew is one the next check accepts.
+StoredScan Form1::scan_stored(const std::wstring& folder) {
   StoredScan scan;
-  for (const auto& [number, name] : stored) {
-    const auto lines = try_read_lines(sys::resolve(folder + name));
-    if (!lines || !nonempty_file(folder + name)) continue;
-    const std::wstring n = whole_text(number);
-    const std::wstring line1 = lines->size() > 0 ? (*lines)[0] : std::wstring();
-    const std::wstring line2 = lines->size() > 1 ? (*lines)[1] : std::wstring();
-    if (!is_grid_record(*lines)) {
-      scan.records.push_back({n + L"-T", line1, line2});
-    } else if (calc_number(line1) != number) {
-      scan.foreign.push_back({folder + name, trim(line1)});
-    } else {
-      scan.records.push_back({line1, report_contract(folder + n + Modul1::kStoredReportSuffix), line2});
-    }
-  }
+  for (const auto& [number, name] : stored_inputs(folder)) take_stored_input(folder, number, name, scan);
   return scan;
 }
 
@@ -83,9 +88,12 @@ void Form1::tell_foreign_files(const std::vector<StoredScan::Foreign>& foreign) 
 
 namespace {
 
-// What is wrong with a catalog beside the calculations stored: empty when
-// nothing is.
-std::wstring catalog_fault(const std::string& bytes, const std::vector<CatalogRecord>& stored) {
+// What is wrong with a catalog beside the calculations stored in `folder`:
+// empty when nothing is. Only the stored inputs the catalog does not list
+// are read (a list load reads no stored file of a sound catalog); those
+// that hold another calculation are no fault, and are named in `foreign`.
+std::wstring catalog_fault(const std::string& bytes, const std::wstring& folder,
+                           std::vector<StoredScan::Foreign>& foreign) {
   const auto lines = split_lines(from_cp1251(bytes));
   // Blank lines where a record begins are allowed; a record must be whole,
   // and a file cut inside its last line lacks that line's end.
@@ -101,12 +109,12 @@ std::wstring catalog_fault(const std::string& bytes, const std::vector<CatalogRe
   if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') return L"файл оборван внутри записи";
   std::set<long long> listed;
   for (const auto& r : parse_catalog(lines)) listed.insert(calc_number(r.id));
+  StoredScan unlisted;
+  for (const auto& [number, name] : stored_inputs(folder))
+    if (!listed.contains(number)) take_stored_input(folder, number, name, unlisted);
+  foreign = std::move(unlisted.foreign);
   std::wstring missing;
-  for (const auto& r : stored) {
-    const long long n = calc_number(r.id);
-    if (listed.contains(n)) continue;
-    missing += (missing.empty() ? L"" : L", ") + whole_text(n);
-  }
+  for (const auto& r : unlisted.records) missing += (missing.empty() ? L"" : L", ") + whole_text(calc_number(r.id));
   if (!missing.empty()) return L"в нем нет сохраненных расчетов с номерами " + missing;
   return {};
 }
@@ -132,13 +140,12 @@ void Form1::repair_catalog() {
   // What is told is told once the lock is released.
   std::optional<std::wstring> repaired;
   std::optional<FileError> failed;
-  StoredScan scan;
+  std::vector<StoredScan::Foreign> foreign;
   try {
     const auto bytes = read_catalog_bytes(cat);
     if (!bytes || bytes->empty()) return;
-    scan = scan_stored(folder);
-    if (catalog_fault(*bytes, scan.records).empty()) {
-      tell_foreign_files(scan.foreign);
+    if (catalog_fault(*bytes, folder, foreign).empty()) {
+      tell_foreign_files(foreign);
       return;
     }
     // Looked at again under the lock: another workstation may be storing a
@@ -146,8 +153,7 @@ void Form1::repair_catalog() {
     RegisterLock lock(register_state_.RegisterPrefix);
     const auto now = read_catalog_bytes(cat);
     if (!now || now->empty()) return;
-    scan = scan_stored(folder);
-    const std::wstring fault = catalog_fault(*now, scan.records);
+    const std::wstring fault = catalog_fault(*now, folder, foreign);
     if (!fault.empty()) {
       std::wstring kept;
       for (int k = 1; kept.empty(); ++k) {
@@ -155,7 +161,7 @@ void Form1::repair_catalog() {
                                   (k == 1 ? L"" : L"-" + std::to_wstring(k)) + L".kat";
         if (sys::create_new(name, *now)) kept = name;
       }
-      write_catalog(cat, scan.records);
+      write_catalog(cat, scan_stored(folder).records);
       repaired = L"Перечень расчетов " + cat + L" поврежден (" + fault +
                  L") и составлен заново по сохраненным расчетам. Поврежденный перечень сохранен в файле " + kept + L".";
     }
@@ -169,7 +175,7 @@ void Form1::repair_catalog() {
   }
   if (repaired) ui::msg_box(*repaired, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   if (failed) ui::show_file_error(*failed);
-  tell_foreign_files(scan.foreign);
+  tell_foreign_files(foreign);
 }
 
 }  // namespace dorv::reg

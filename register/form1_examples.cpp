@@ -20,17 +20,16 @@ bool Form1::register_is_new() const {
     if (stored_file_number(name)) return false;
   const std::wstring counter = register_state_.RegisterPrefix + kNumberCounterFile;
   // A counter that cannot be read may have given numbers out.
-  std::optional<std::string> bytes;
+  std::optional<std::wstring> line;
   try {
-    bytes = read_bytes_if_exists(sys::resolve(counter));
+    line = needed_first_line(counter);
   } catch (const FileError&) {
     return false;
   }
-  if (!bytes) return true;
-  const auto lines = split_lines(from_cp1251(*bytes));
+  if (!line) return true;
   long long given = 0;
   bool fits = true;
-  scan_whole(ltrim(lines.empty() ? std::wstring() : lines.front()), given, &fits);
+  scan_whole(ltrim(*line), given, &fits);
   return fits && given <= 0;
 }
 

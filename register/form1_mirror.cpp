@@ -3,6 +3,7 @@
 #include "register/form1.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "platform/files.h"
@@ -54,11 +55,17 @@ void Form1::mirror_storage() {
       // workstation stays there, and must not come back.
       const DeletedCalculations deleted = read_deleted(register_state_.RegisterPrefix);
       const fs::path mirror = places.mirror;
-      const auto deleted_here = [&deleted, &mirror](const std::string& name) {
+      // Each calculation's input is looked at once, for all its files.
+      std::map<long long, bool> deleted_numbers;
+      const auto deleted_here = [&](const std::string& name) {
         const auto n = stored_file_number(from_utf8(name));
-        if (!n) return false;
-        const auto input = try_read_bytes(mirror / (std::to_string(*n) + to_utf8(Modul1::kStoredInputSuffix)));
-        return input && deleted.contains({*n, digest_of(*input)});
+        if (!n || deleted.empty()) return false;
+        const auto [at, first] = deleted_numbers.try_emplace(*n, false);
+        if (first) {
+          const auto input = try_read_bytes(mirror / (std::to_string(*n) + to_utf8(Modul1::kStoredInputSuffix)));
+          at->second = input && deleted.contains({*n, digest_of(*input)});
+        }
+        return at->second;
       };
       // Spelled as the mirror spells its folder; names match regardless of case.
       const fs::path perform = places.program_folder / "Perform";

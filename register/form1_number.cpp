@@ -44,13 +44,12 @@ bool Form1::take_new_number() {
       delete_quietly(kNumberCounterFile);  // an earlier version's copy of the counter, left by an interrupted run
       // A counter that is there but cannot be read stops the new number:
       // taken for a missing one, it would give numbers out again.
-      if (const auto bytes = read_bytes_if_exists(sys::resolve(counter))) {
+      if (const auto line = needed_first_line(counter)) {
         // A counter too long for a whole number has passed every number;
         // one below zero gives no negative numbers.
-        const auto lines = split_lines(from_cp1251(*bytes));
         bool fits = true;
         base = 0;
-        scan_whole(ltrim(lines.empty() ? std::wstring() : lines.front()), base, &fits);
+        scan_whole(ltrim(*line), base, &fits);
         base = fits ? std::max(base, 0LL) : kLargestCalcNumber;
       }
     }

@@ -45,12 +45,9 @@ bool unfinished_save_of(const StoragePlaces& places, const std::vector<fs::path>
 
 bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std::vector<fs::path>& files) {
   switch (when) {
-    case RecoveryMoment::Start: {
-      // A mark too: the waiting folder it is kept for may be this program's,
-      // done since.
-      const auto folders = recovery_folders(places, when);
-      return unfinished_saves(folders) || marks_left(folders);
-    }
+    // A mark too: the waiting folder it is kept for may be this program's,
+    // done since.
+    case RecoveryMoment::Start: return save_files_left(recovery_folders(places, when));
     case RecoveryMoment::BeforeChange: return true;
     case RecoveryMoment::BeforeOpening: return unfinished_save_of(places, files);
   }

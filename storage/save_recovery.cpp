@@ -283,13 +283,10 @@ bool unfinished_saves(const std::vector<fs::path>& folders) {
   return false;
 }
 
-bool marks_left(const std::vector<fs::path>& folders) {
+bool save_files_left(const std::vector<fs::path>& folders) {
   for (const auto& folder : recovery::list_folders(folders))
-    for (const auto& name : folder.names) {
-      if (!journal_file_name(name)) continue;
-      const FoundJournal f = read_journal(folder.path, name);
-      if (f.journal && f.journal->kind == Journal::Kind::Mark) return true;
-    }
+    for (const auto& name : folder.names)
+      if (temporary_file_name(name) || journal_file_name(name)) return true;
   return false;
 }
 

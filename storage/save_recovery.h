@@ -55,9 +55,10 @@ SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
 // A journal of an unfinished save or a temporary of one lies in one of the
 // folders: recover_saves has work to do. A mark is no such thing.
 bool unfinished_saves(const std::vector<std::filesystem::path>& folders);
-// A mark lies in one of the folders: a recovery may find that nobody waits
-// for it any more.
-bool marks_left(const std::vector<std::filesystem::path>& folders);
+// A journal (a mark included: a recovery may find that nobody waits for it
+// any more) or a temporary lies in one of the folders; told from the names
+// alone.
+bool save_files_left(const std::vector<std::filesystem::path>& folders);
 // The files that the unfinished saves in `folders` would put in place, each
 // with the journal that names it.
 struct UnfinishedFile {
