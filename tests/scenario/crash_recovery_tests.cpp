@@ -425,7 +425,9 @@ TEST(CrashRecovery, ASaveCutShortWhoseFolderLostItsIdentifierIsFinishedAndTheNex
       const auto saved = a.run(save_new_network(stop));
       ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
       ASSERT_TRUE(fs::remove(a.dir() / "perform" / dorv::kFolderIdFile));
-      if (record_too) ASSERT_TRUE(fs::remove(a.dir() / "perform" / dorv::kFolderRecordFile));
+      if (record_too) {
+        ASSERT_TRUE(fs::remove(a.dir() / "perform" / dorv::kFolderRecordFile));
+      }
       start_in_turn({&a});
       expect_whole_and_mirrored(a.dir() / "perform", a.mirror(), 1, whole_new);
       const auto own = files_of(a.dir() / "perform", 1);

@@ -146,12 +146,14 @@ TEST_F(SafeSave, TheSavedFileKeepsItsPermissionsAndALinkStaysALink) {
   write_bytes_atomic(file, "new");
   EXPECT_EQ(read_bytes(file), "new");
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  // But never the rights of its owner or group to whoever runs it.
-  ASSERT_EQ(::chmod(file.c_str(), 06755), 0);
+  // But never the rights of its owner or group to whoever runs it (a
+  // change of owner, where it is allowed, drops no set-group bit on a file
+  // its group may not run).
+  ASSERT_EQ(::chmod(file.c_str(), 06744), 0);
   write_bytes_atomic(file, "newer");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_mode & 07777, 0744u);
 
   write_bytes(dir_ / "prr.kat.real", "old");
   fs::create_symlink("prr.kat.real", dir_ / "prr.kat");
