@@ -35,7 +35,8 @@ struct SaveRecovery {
 };
 
 // The folders a recovery takes in: each with its identifier (empty when it
-// holds none) and the names of its files when it was listed.
+// holds none of its own: none at all, or a copy's) and the names of its
+// files when it was listed.
 struct RecoveredFolder {
   std::filesystem::path path;
   std::string id;

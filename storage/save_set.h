@@ -74,7 +74,8 @@
 //       journal names, or among those recovered, that holds the set's
 //       deciding journal (or mark) shows the set decided, whatever its
 //       identifier says. A set is taken for undecided only where the
-//       deciding folder, found by its identifier, holds neither.
+//       deciding folder, found by its identifier (at its path, for a
+//       journal that names none), holds neither.
 //   I3. The deciding journal outlives every waiting journal of its set, as
 //       a mark once its own share is done: a waiting share always finds its
 //       set decided. It goes when no waiting folder holds its journal any

@@ -108,8 +108,8 @@ TEST_F(FolderIdentity, ALostIdentifierIsTakenBackAndAnEarlierVersionsIsAdopted) 
 }
 
 TEST_F(FolderIdentity, AComputersIdentifierMadeAgainForItsFolderIsTheOneItLost) {
-  if (!fs::exists("/etc/machine-id") && !fs::exists("/var/lib/dbus/machine-id"))
-    GTEST_SKIP() << "this machine has no identity of its own";
+  if (try_read_bytes("/etc/machine-id").value_or("").size() != 33)
+    GTEST_SKIP() << "this machine has no identity to make a computer's identifier from";
   const fs::path computer = dir_ / "VIRN-Dorv";
   fs::create_directories(computer);
   const std::string id = computer_id(computer);

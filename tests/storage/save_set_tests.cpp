@@ -534,6 +534,21 @@ TEST_F(SaveSetTest, AFolderGoneForGoodIsToldByTheShareThatWaitsAndFreesTheMarkOf
   const auto recovery = recover_saves({perform()}, enter(), computer);
   EXPECT_TRUE(recovery.stuck.empty());
   EXPECT_EQ(state(perform()), "new");
+
+  // The same with the computer's identifier lost as well, and made again
+  // by its next save: the mark is not kept for ever (where the machine has
+  // an identity to make it from).
+  if (try_read_bytes("/etc/machine-id").value_or("").size() != 33) return;
+  fs::remove_all(dir_);
+  SetUp();
+  fs::create_directories(computer);
+  ASSERT_TRUE(save_stopped_after(kAllInPlace, computer));
+  fs::remove_all(mirror());
+  fs::remove(computer / kFolderIdFile);
+  fs::remove(computer / kFolderRecordFile);
+  computer_id(computer);
+  EXPECT_TRUE(recover_saves({perform()}, enter(), computer).stuck.empty());
+  EXPECT_EQ(state(perform()), "new");
 }
 
 TEST_F(SaveSetTest, AJournalsSizeIsAClaimBoundedByTheLargestStoredFile) {
