@@ -57,8 +57,10 @@ void write_temporary_with(const fs::path& path, const std::function<bool(int fd)
   if (fd < 0) throw FileError(path, FileError::Step::Write, errno);
   int failure = 0;
   if (replacing) {
-    // The saved file keeps the old one's permissions and owner.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) failure = errno;
+    // The saved file keeps the old one's permissions and owner, but never
+    // the set-user and set-group bits: a file saved by one user never runs
+    // with another's rights.
+    if (::fchmod(fd, old.st_mode & 0777) != 0) failure = errno;
     if (!failure && ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) failure = errno;
   }
   if (!failure) {

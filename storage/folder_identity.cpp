@@ -1,14 +1,20 @@
 #include "storage/folder_identity.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <random>
 
 #include "storage/atomic_file.h"
 #include "storage/bounded_read.h"
-#include "text/strings.h"
 
 namespace dorv {
 namespace fs = std::filesystem;
@@ -16,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kIdDigits = 32;
+constexpr std::size_t kIdentityFileBytes = 4096;
 
 std::string id_in(std::string_view text) {
   if (text.ends_with("\n")) text.remove_suffix(1);
@@ -23,34 +30,234 @@ std::string id_in(std::string_view text) {
   return std::string(text);
 }
 
-}  // namespace
+// A folder's record: its identifier and the inode it was made at (none where
+// the file system makes inode numbers up).
+struct Record {
+  std::string id;
+  std::optional<std::uint64_t> inode;
+};
 
-std::string existing_folder_id(const fs::path& folder) {
-  const auto text = try_read_bytes(folder / kFolderIdFile, 4096);
-  return text ? id_in(*text) : std::string();
+std::optional<Record> record_in(std::string_view text) {
+  if (!text.ends_with("\n")) return std::nullopt;
+  text.remove_suffix(1);
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  Record r{id_in(text.substr(0, blank)), std::nullopt};
+  const std::string_view inode = text.substr(blank + 1);
+  if (r.id.empty()) return std::nullopt;
+  if (inode == "-") return r;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(inode.data(), inode.data() + inode.size(), value);
+  if (inode.empty() || error != std::errc() || end != inode.data() + inode.size()) return std::nullopt;
+  r.inode = value;
+  return r;
 }
 
-std::string folder_id(const fs::path& folder) {
-  if (std::string id = existing_folder_id(folder); !id.empty()) return id;
-  // Written whole beside its name, then linked to it: no reader ever sees
-  // half an identifier, and of two that make one at once the first stays.
-  const std::string made = random_hex(kIdDigits);
-  const fs::path file = folder / kFolderIdFile;
-  // A temporary name as the saves' own: one a crash leaves is removed by
-  // the next recovery.
-  const fs::path temporary =
-      folder / (std::string(kFolderIdFile) + ".tmp" + std::to_string(std::random_device{}() % 1000000));
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return {};
-  const bool written = write_all(fd, made + "\n") && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(temporary.c_str());
-    return {};
+std::string record_text(const std::string& id, std::optional<std::uint64_t> inode) {
+  return id + " " + (inode ? std::to_string(*inode) : std::string("-")) + "\n";
+}
+
+// Whether the folder's file system gives a folder one inode number on every
+// computer that reaches it and across mounts. The clients of FUSE file
+// systems (sshfs and the like) and of SMB may make their own up.
+bool inode_numbers_hold(const fs::path& folder) {
+  struct statfs s {};
+  if (::statfs(folder.c_str(), &s) != 0) return false;
+  switch (static_cast<std::uint32_t>(s.f_type)) {
+    case 0x65735546:  // FUSE
+    case 0xff534d42:  // CIFS
+    case 0xfe534d42:  // SMB2
+    case 0x0000517b:  // SMB
+      return false;
+    default: return true;
   }
-  if (::link(temporary.c_str(), file.c_str()) != 0 && errno != EEXIST) ::rename(temporary.c_str(), file.c_str());
+}
+
+// What the folder holds of its identity, and what of it is to be written.
+struct Identity {
+  std::string id;  // the folder's own; empty: none
+  bool copied = false;  // it holds another folder's: replaced by a new one
+  bool id_file_stands = false;  // ".dorv-folder.id" holds `id`
+  bool record_stands = false;   // its record names `id` and this folder
+  std::optional<std::uint64_t> inode;  // this folder's, where it tells something
+};
+
+Identity identity_of(const fs::path& folder) {
+  Identity out;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+  if (inode_numbers_hold(folder)) out.inode = st.st_ino;
+  const auto id_bytes = try_read_bytes(folder / kFolderIdFile, kIdentityFileBytes);
+  const std::string id = id_bytes ? id_in(*id_bytes) : std::string();
+  const auto record_bytes = try_read_bytes(folder / kFolderRecordFile, kIdentityFileBytes);
+  const auto record = record_bytes ? record_in(*record_bytes) : std::nullopt;
+  if (!record) {
+    // An earlier version's identifier, or none.
+    out.id = id;
+    out.id_file_stands = !id.empty();
+    return out;
+  }
+  if (out.inode && record->inode && *record->inode != *out.inode) {
+    out.copied = true;
+    return out;
+  }
+  out.id = id.empty() ? record->id : id;
+  out.id_file_stands = !id.empty();
+  // A record made where inode numbers tell nothing gets this folder's once
+  // they do; read where they tell nothing, it stays as it is.
+  out.record_stands = record->id == out.id && (!out.inode || record->inode == out.inode);
+  return out;
+}
+
+// Puts a file of the folder's identity in place, written whole and flushed
+// beside its name first (".dorv-folder.id.tmp123", which a recovery takes
+// for a temporary left by a crash): linked to its name, so that of two made
+// at once the first stays, or renamed over what stands there. Readable by
+// every user of the folder, whatever the creator's umask. 0, EEXIST where
+// another was linked first, or the errno of the failure.
+int put_identity_file(const fs::path& folder, std::string_view name, std::string_view text, bool replace) {
+  const fs::path file = folder / name;
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = folder / (std::string(name) + ".tmp" + std::to_string(std::random_device{}() % 1000000));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  int failure = ::fchmod(fd, 0644) == 0 && write_all(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && !failure) failure = errno;
+  if (!failure) {
+    if (replace) {
+      if (::rename(temporary.c_str(), file.c_str()) != 0) failure = errno;
+    } else if (::link(temporary.c_str(), file.c_str()) != 0) {
+      failure = errno;
+      // A file system without hard links: the caller's lock keeps the name.
+      if (failure != EEXIST) failure = ::rename(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
+    }
+  }
   ::unlink(temporary.c_str());
-  sync_folder(folder);
-  return existing_folder_id(folder);
+  return failure;
+}
+
+// 32 hexadecimal digits drawn from the system's random source.
+std::string fresh_id() {
+  std::random_device source;
+  std::string hex;
+  for (int k = 0; k < 4; ++k) {
+    std::uint32_t bits = source();
+    for (int d = 0; d < 8; ++d, bits >>= 4) hex += "0123456789abcdef"[bits & 15];
+  }
+  return hex;
+}
+
+// SHA-256 of a short text, in hexadecimal: the computer's identifier tells
+// nothing of the machine's identity it is made from.
+std::string sha256_hex(std::string_view text) {
+  static constexpr std::array<std::uint32_t, 64> k = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+  std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::string m(text);
+  const std::uint64_t bits = static_cast<std::uint64_t>(text.size()) * 8;
+  m += '\x80';
+  while (m.size() % 64 != 56) m += '\0';
+  for (int s = 56; s >= 0; s -= 8) m += static_cast<char>(bits >> s);
+  for (std::size_t block = 0; block < m.size(); block += 64) {
+    std::array<std::uint32_t, 64> w{};
+    for (int t = 0; t < 16; ++t)
+      for (int b = 0; b < 4; ++b) w[t] = (w[t] << 8) | static_cast<unsigned char>(m[block + 4 * t + b]);
+    for (int t = 16; t < 64; ++t) {
+      const std::uint32_t s0 = std::rotr(w[t - 15], 7) ^ std::rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
+      const std::uint32_t s1 = std::rotr(w[t - 2], 17) ^ std::rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
+      w[t] = w[t - 16] + s0 + w[t - 7] + s1;
+    }
+    auto [a, b, c, d, e, f, g, hh] = h;
+    for (int t = 0; t < 64; ++t) {
+      const std::uint32_t t1 =
+          hh + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[t] + w[t];
+      const std::uint32_t t2 = (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      hh = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
+    }
+    const std::array<std::uint32_t, 8> add = {a, b, c, d, e, f, g, hh};
+    for (int i = 0; i < 8; ++i) h[i] += add[i];
+  }
+  std::string hex;
+  for (const std::uint32_t word : h)
+    for (int s = 28; s >= 0; s -= 4) hex += "0123456789abcdef"[(word >> s) & 15];
+  return hex;
+}
+
+// The machine's identity (systemd's, or D-Bus's where that is all there is);
+// empty when it has none.
+std::string machine_identity() {
+  for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    if (const auto text = try_read_bytes(file, kIdentityFileBytes))
+      if (std::string id = id_in(*text); !id.empty()) return id;
+  return {};
+}
+
+// The computer folder's identifier: the same for the same folder of the
+// same machine, another for a copy of it (another inode) or on another
+// machine. At random where either is unknown.
+std::string computer_folder_id(const Identity& now) {
+  const std::string machine = machine_identity();
+  if (machine.empty() || !now.inode) return fresh_id();
+  return sha256_hex("VIRN-Dorv computer " + machine + " " + std::to_string(*now.inode)).substr(0, kIdDigits);
+}
+
+std::string settled_id(const fs::path& folder, std::string (*make)(const Identity&)) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const Identity now = identity_of(folder);
+    std::string id = now.id;
+    bool id_file = !now.id_file_stands, record = !now.record_stands;
+    if (id.empty()) {
+      id = make(now);
+      id_file = record = true;
+    }
+    if (!id_file && !record) return id;
+    // The identifier first, then its record: a record never names an
+    // identifier that the folder does not hold, and a copy whose writing
+    // was cut short is still told by its record.
+    if (id_file) {
+      const int err = put_identity_file(folder, kFolderIdFile, id + "\n", now.copied);
+      if (err == EEXIST) continue;  // made by another meanwhile
+      if (err) return {};
+    }
+    if (record && put_identity_file(folder, kFolderRecordFile, record_text(id, now.inode), true) != 0) return {};
+    if (sync_folder(folder) != 0) return {};
+    return existing_folder_id(folder);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string existing_folder_id(const fs::path& folder) { return identity_of(folder).id; }
+
+std::string folder_id(const fs::path& folder) {
+  return settled_id(folder, [](const Identity&) { return fresh_id(); });
+}
+
+std::string computer_id(const fs::path& folder) { return settled_id(folder, &computer_folder_id); }
+
+int remove_identity_leftovers(const fs::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool identity = name.starts_with(std::string(kFolderIdFile) + ".tmp") ||
+                          name.starts_with(std::string(kFolderRecordFile) + ".tmp");
+    if (identity && temporary_file_name(name) && ::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace dorv

@@ -202,7 +202,11 @@ FoundJournal read_journal(const fs::path& folder, const std::string& name) {
 
 bool remove_journal(const fs::path& journal) {
   if (::unlink(journal.c_str()) != 0 && errno != ENOENT) return false;
-  sync_folder(journal.parent_path());
+  // A removal that may not outlive a power cut is none.
+  if (const int err = sync_folder(journal.parent_path())) {
+    errno = err;
+    return false;
+  }
   return true;
 }
 
@@ -229,8 +233,13 @@ void put_share_in_place(const fs::path& folder, const Journal& j) {
     const fs::path temporary = e.temporary.empty() ? fs::path() : folder / e.temporary;
     std::error_code ec;
     if (!temporary.empty() && !fs::exists(fs::symlink_status(temporary, ec))) {
-      if (!content_in_place(folder, e)) throw FileError(temporary, FileError::Step::Find, ENOENT);
-      continue;
+      if (content_in_place(folder, e)) continue;
+      // A target larger than any save makes is what stops the set, not the
+      // temporary renamed over it.
+      struct stat st {};
+      if (::lstat(target.c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) > kLargestFileBytes)
+        throw FileError(target, FileError::Step::Read, EFBIG);
+      throw FileError(temporary, FileError::Step::Find, ENOENT);
     }
     if (const int err = put_file(temporary, target); err && !(err == ENOENT && temporary.empty()))
       throw FileError(target, temporary.empty() ? FileError::Step::Delete : FileError::Step::Replace, err);

@@ -75,7 +75,7 @@ FoundJournal read_journal(const std::filesystem::path& folder, const std::string
 // ---- the steps on a journal's folder that a save and its recovery share
 
 // Removes a journal and flushes its folder; false (errno set) when it could
-// not be removed.
+// not be removed or its folder not flushed.
 bool remove_journal(const std::filesystem::path& journal);
 // Puts one file of a set in place: its temporary renamed over the target or,
 // with no temporary, the target deleted (a target that is gone already
@@ -90,7 +90,8 @@ bool content_in_place(const std::filesystem::path& folder, const Journal::Entry&
 // renamed over its target, and a file the set deletes is deleted. A
 // temporary that is gone must have been renamed before: its target holds
 // the new content, or the file is lost and the share cannot be finished
-// (FileError naming the temporary, ENOENT).
+// (FileError naming the temporary, ENOENT; or naming the target, EFBIG,
+// where that is larger than any save makes).
 void put_share_in_place(const std::filesystem::path& folder, const Journal& journal);
 
 }  // namespace dorv

@@ -85,24 +85,62 @@ std::optional<fs::path> locate(const FolderRef& ref, const std::vector<Recovered
   return std::nullopt;
 }
 
+namespace {
+
+// The folder holds the set's deciding journal or its mark (a journal of
+// that name that waits is another folder's share).
+bool holds_deciding(const fs::path& folder, const std::string& name) {
+  if (!exists_here(folder / name)) return false;
+  const FoundJournal f = read_journal(folder, name);
+  return f.journal && f.journal->kind != Journal::Kind::Waiting;
+}
+
+// The folder holds a journal of the set that is no deciding journal, or one
+// that cannot be told from the share of a folder that waits.
+bool holds_waiting(const fs::path& folder, const std::string& name) {
+  return !gone(folder / name) && !holds_deciding(folder, name);
+}
+
+}  // namespace
+
+std::optional<fs::path> deciding_folder(const FoundJournal& waiting, const std::vector<RecoveredFolder>& folders) {
+  const std::string name = waiting.path.filename().string();
+  const FolderRef& ref = waiting.journal->deciding;
+  const auto by_id = locate(ref, folders);
+  if (by_id && exists_here(*by_id / name)) return by_id;
+  std::error_code ec;
+  if (fs::is_directory(ref.path, ec) && holds_deciding(ref.path, name)) return ref.path;
+  for (const auto& f : folders)
+    if (f.path != waiting.folder && holds_deciding(f.path, name)) return f.path;
+  return by_id;
+}
+
 std::optional<bool> decided(const FoundJournal& waiting, const std::vector<RecoveredFolder>& folders) {
   const Journal& j = *waiting.journal;
   // A file put in place already: only after the set was decided.
   for (const auto& e : j.entries)
     if (!e.temporary.empty() && !exists_here(waiting.folder / e.temporary) && content_in_place(waiting.folder, e))
       return true;
-  const auto deciding_folder = locate(j.deciding, folders);
-  if (!deciding_folder) return std::nullopt;
-  return exists_here(*deciding_folder / waiting.path.filename());
+  const auto folder = deciding_folder(waiting, folders);
+  if (!folder) return std::nullopt;
+  return exists_here(*folder / waiting.path.filename());
 }
 
 bool nobody_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
                   const std::string& this_computer) {
+  const std::string name = deciding.path.filename().string();
   for (const auto& w : deciding.journal->waiters) {
     if (const auto folder = locate(w.folder, folders)) {
-      if (!gone(*folder / deciding.path.filename())) return false;
+      if (!gone(*folder / name)) return false;
       continue;
     }
+    // Not known by its identifier (lost, or made anew): a folder at its
+    // path, or among those recovered, that holds a journal of the set is a
+    // share that still waits.
+    std::error_code ec;
+    if (fs::is_directory(w.folder.path, ec) && holds_waiting(w.folder.path, name)) return false;
+    for (const auto& f : folders)
+      if (f.path != deciding.folder && holds_waiting(f.path, name)) return false;
     // Found nowhere: gone from this computer; another computer's folder may
     // still wait, at a path this computer cannot see.
     if (this_computer.empty() || w.computer != this_computer) return false;
@@ -195,9 +233,9 @@ struct Recovery {
     // The deciding journal may be waiting for this folder alone. A journal
     // in a shared folder could have been written by anyone who writes there:
     // the deciding folder is changed only when it is one of those recovered.
-    const auto deciding_folder = locate(f.journal->deciding, folders);
-    if (!deciding_folder || !recovered(*deciding_folder, folders)) return;
-    const FoundJournal d = read_journal(*deciding_folder, f.path.filename().string());
+    const auto deciding = recovery::deciding_folder(f, folders);
+    if (!deciding || !recovered(*deciding, folders)) return;
+    const FoundJournal d = read_journal(*deciding, f.path.filename().string());
     if (d.journal && d.journal->kind == Journal::Kind::Mark) retire_quietly(d);
   }
 
@@ -253,7 +291,12 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
                            const fs::path& computer_folder) {
   Recovery r;
   r.folders = recovery::list_folders(folders);
-  r.this_computer = computer_folder.empty() ? std::string() : existing_folder_id(computer_folder);
+  if (!computer_folder.empty()) {
+    r.this_computer = existing_folder_id(computer_folder);
+    // The computer folder is no folder saved into, and no other recovery
+    // looks there: the leftovers of its identifier's writing go here.
+    r.result.temporaries += remove_identity_leftovers(computer_folder);
+  }
   r.finish = finish;
   const std::vector<FoundJournal> found = recovery::find_journals(r.folders);
   for (const auto& f : found)

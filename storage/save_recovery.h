@@ -35,7 +35,8 @@ struct SaveRecovery {
 };
 
 // The folders a recovery takes in: each with its identifier (empty when it
-// holds none) and the names of its files when it was listed.
+// holds none of its own: none at all, or a copy's) and the names of its
+// files when it was listed.
 struct RecoveredFolder {
   std::filesystem::path path;
   std::string id;
@@ -47,7 +48,8 @@ struct RecoveredFolder {
 // unfinished save that no set still needs. `finish` gets the note of every
 // deciding journal whose set was completed. The caller holds the locks that
 // cover these folders. `computer_folder` holds this computer's identifier
-// (empty: none known). Nothing outside `folders` is changed: a folder a
+// (empty: none known); what a writing of that identifier cut short left
+// there is removed. Nothing else outside `folders` is changed: a folder a
 // journal names elsewhere is only looked at.
 SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
                            const std::function<void(std::string_view note)>& finish = {},
@@ -75,16 +77,28 @@ std::vector<RecoveredFolder> list_folders(const std::vector<std::filesystem::pat
 std::vector<FoundJournal> find_journals(const std::vector<RecoveredFolder>& folders);
 // A folder a journal names: at its path when the folder there holds its
 // identifier (or when the journal names none), else the recovered folder
-// that holds it; nothing when it is found nowhere.
+// that holds it; nothing when it is found nowhere. A copy holds no
+// identifier of its own (storage/folder_identity.h): never found for the
+// folder it was copied from.
 std::optional<std::filesystem::path> locate(const FolderRef& ref, const std::vector<RecoveredFolder>& folders);
+// The folder of a waiting journal's deciding journal: the deciding folder
+// found by its identifier when it holds the deciding journal (or its mark),
+// else a folder at the path the journal names or among those recovered that
+// holds it, whatever its identifier says (one that lost its identifier, or
+// was moved as a copy: the set was decided all the same); else the deciding
+// folder found by its identifier, or nothing.
+std::optional<std::filesystem::path> deciding_folder(const FoundJournal& waiting,
+                                                     const std::vector<RecoveredFolder>& folders);
 // Whether a waiting journal's set was decided: its deciding journal (or
-// mark) stands in the deciding folder, or one of its own files is in place.
+// mark) stands in its deciding folder, or one of its own files is in place.
 // Nothing when that cannot be told: the deciding folder is found nowhere and
 // none of its files is in place.
 std::optional<bool> decided(const FoundJournal& waiting, const std::vector<RecoveredFolder>& folders);
 // No folder that waits for this deciding journal holds its journal any more
-// (I3): each is found and holds none, or is of this computer and found
-// nowhere.
+// (I3): each is found by its identifier and holds none, or is of this
+// computer and found nowhere. A folder at a waiter's path, or among those
+// recovered, that holds a journal of the set that waits is a waiter that
+// still waits, whatever its identifier says.
 bool nobody_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
                   const std::string& this_computer);
 // A deciding journal whose own share is done goes when nobody waits for

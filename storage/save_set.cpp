@@ -60,7 +60,7 @@ std::vector<SaveSet::Share> SaveSet::plan_shares(const std::string& journal_name
   if (shares.size() < 2) return shares;
   Share& deciding = shares.front();
   const FolderRef deciding_ref{folder_id(deciding.folder), absolute_folder(deciding.folder)};
-  const std::string computer = computer_folder_.empty() ? std::string() : folder_id(computer_folder_);
+  const std::string computer = computer_folder_.empty() ? std::string() : computer_id(computer_folder_);
   for (auto& p : shares) {
     if (&p == &deciding) continue;
     p.journal.kind = Journal::Kind::Waiting;

@@ -19,11 +19,29 @@
 //   mark       a deciding journal whose own share is done, kept while a
 //              waiting folder may still need to find its set decided; it
 //              names no file.
-//   folder identifier ".dorv-folder.id", written once into a folder
-//              (storage/folder_identity.h). A journal names a folder by its
-//              identifier and its path, and a waiting folder also by the
-//              identifier of its computer (the all-users folder's): never
-//              by a host name.
+//   folder identifier ".dorv-folder.id", written into a folder with the
+//              record of where it was made, ".dorv-folder.made": the
+//              identifier and the folder's inode (storage/folder_identity.h).
+//              A journal names a folder by its identifier and its path, and
+//              a waiting folder also by the identifier of its computer (the
+//              all-users folder's): never by a host name.
+//
+// A COPY AND A LOSS
+//   A copy of a folder (a cloned computer's all-users folder, a program
+//   folder copied file by file) carries the identifier of the folder it was
+//   copied from, but stands at an inode of its own: the record does not
+//   name it, so the identifier is not its own. Such a folder holds no
+//   identifier for any journal or recovery, and the next save gives it a
+//   fresh one before a journal names it: a copy is never taken for the
+//   folder it was copied from, neither as a deciding folder nor as a
+//   waiting one nor as the computer of one. (Where the file system makes
+//   inode numbers up, on FUSE and SMB clients, nothing tells a copy.)
+//   A folder that lost its identifier gets it back from its record; with
+//   the record lost too it gets a new one, and a journal still finds it at
+//   the path it names by the set's journal it holds there (I2, I3). The
+//   computer's identifier made anew for the same all-users folder is the
+//   one it lost (it is made from the machine's identity and the folder's
+//   inode): what waits for that computer is not stranded.
 //
 // STEPS OF A SAVE (commit), a crash possible after each one:
 //   1. Stage: each new content written into its temporary and flushed.
@@ -52,23 +70,30 @@
 //   I2. Who decides: the deciding journal alone. A waiting share is put in
 //       place only when the deciding journal (or its mark) stands in the
 //       deciding folder, or when one of its own files is in place already,
-//       which happens only after step 4.
+//       which happens only after step 4. A folder at the path the waiting
+//       journal names, or among those recovered, that holds the set's
+//       deciding journal (or mark) shows the set decided, whatever its
+//       identifier says. A set is taken for undecided only where the
+//       deciding folder, found by its identifier (at its path, for a
+//       journal that names none), holds neither.
 //   I3. The deciding journal outlives every waiting journal of its set, as
 //       a mark once its own share is done: a waiting share always finds its
 //       set decided. It goes when no waiting folder holds its journal any
 //       more. A waiting folder is looked for by its identifier, at the path
-//       the journal names or among the folders recovered; one of this
-//       computer that is found nowhere is gone; one of another computer
-//       waits for that computer's own recovery.
+//       the journal names or among the folders recovered; a folder there
+//       that holds the set's waiting journal waits, whatever its identifier
+//       says; one of this computer that is found nowhere is gone; one of
+//       another computer waits for that computer's own recovery.
 //   I4. A waiting journal finds its deciding folder the same way. One whose
 //       deciding folder is found nowhere, and whose own files are not in
 //       place, cannot be decided: it stays and is told by name with the
 //       folder it waits for.
 //   I5. A recovery changes nothing outside the folders it is handed, and no
 //       file there but those whose names begin with ".dorv-" and those a
-//       journal of that folder names by a plain name. What a journal says is
-//       a claim: a size past the largest file a save can make is no content
-//       in place.
+//       journal of that folder names by a plain name; in the computer's
+//       folder it removes only what a writing of its identifier cut short
+//       left. What a journal says is a claim: a size past the largest file
+//       a save can make is no content in place.
 //   I6. Every save, deletion and recovery holds the locks that cover its
 //       folders (storage/recovery_rule.h), so that none of them runs at the
 //       same moment as another in one folder. The locks die with their

@@ -66,6 +66,43 @@ std::map<std::string, std::string> stored_whole_in_a_folder_of_its_own() {
   return files_of(a.dir() / "perform", 1);
 }
 
+// Each program folder starts in turn, and none shows a box.
+void start_in_turn(std::initializer_list<const ScenarioFolder*> folders) {
+  for (const auto* w : folders) {
+    const auto start = w->run(kShow);
+    EXPECT_EQ(start.exit_code, 0) << start.err;
+    EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+  }
+}
+
+// The new network, number n, stands in `perform` wholly as `whole` or not at
+// all, the mirror holds the same, and the catalog lists it just when it
+// stands.
+void expect_whole_and_mirrored(const fs::path& perform, const fs::path& mirror, int n,
+                               const std::map<std::string, std::string>& whole) {
+  const auto stored = files_of(perform, n);
+  EXPECT_TRUE(stored.empty() || stored == whole) << stored.size();
+  EXPECT_EQ(files_of(mirror, n), stored);
+  EXPECT_EQ(record_of(perform.parent_path() / "prr.kat", n),
+            stored.empty() ? L"" : L" " + std::to_wstring(n) + L"-T|Новый склад");
+}
+
+// Another computer's view: every run of `w` goes through a namespace of its
+// own with this host name, where `users` is mounted at `at` (the path of the
+// other computer's all-users folder). False where no such namespace may be
+// made.
+bool as_other_computer(dorv::scenario_test::ScenarioFolder& w, const fs::path& users, const fs::path& at) {
+  if (std::system("unshare -mu sh -c 'hostname \"$(hostname)\" && mount --bind / /mnt' > /dev/null 2>&1") != 0)
+    return false;
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const fs::path script = w.beside("as_other_computer.sh");
+  dorv::write_bytes(script, "hostname \"$1\" && mount --bind \"$2\" \"$3\" && shift 3 && exec \"$@\"\n");
+  w.run_through("unshare -mu sh '" + script.string() + "' '" + host + "' '" + users.string() + "' '" + at.string() +
+                "' ");
+  return true;
+}
+
 std::string delete_calculation(const std::string& id) {
   return "select Form1.ListView1 " + id + "\nanswer Yes\nclick Form1.Command5\n";
 }
@@ -108,15 +145,8 @@ TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
     // The crash left the lock files: the next start takes them over.
-    for (const auto* w : {r.b.get(), r.a.get()}) {
-      const auto start = w->run(kShow);
-      EXPECT_EQ(start.exit_code, 0) << start.err;
-      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
-    }
-    const auto shared = files_of(r.shared / "perform", 1);
-    EXPECT_TRUE(shared.empty() || shared == whole_new) << shared.size();
-    EXPECT_EQ(files_of(r.a->mirror(), 1), shared);
-    EXPECT_EQ(record_of(r.shared / "prr.kat", 1), shared.empty() ? L"" : L" 1-T|Новый склад");
+    start_in_turn({r.b.get(), r.a.get()});
+    expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 1, whole_new);
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
@@ -136,15 +166,8 @@ TEST(CrashRecovery, ADeletionIsAllOrNoneAndADeletedCalculationNeverComesBack) {
     ASSERT_EQ(deleted.exit_code, dorv::scenario::kStoppedInSave) << deleted.err;
     steps = stop;
     // The crash left the lock files: the next start takes them over.
-    for (const auto* w : {r.b.get(), r.a.get(), r.b.get()}) {
-      const auto start = w->run(kShow);
-      EXPECT_EQ(start.exit_code, 0) << start.err;
-      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
-    }
-    const auto shared = files_of(r.shared / "perform", 1);
-    EXPECT_TRUE(shared.empty() || shared == whole_old) << shared.size();
-    EXPECT_EQ(files_of(r.a->mirror(), 1), shared);
-    EXPECT_EQ(record_of(r.shared / "prr.kat", 1), shared.empty() ? L"" : L" 1-T|Новый склад");
+    start_in_turn({r.b.get(), r.a.get(), r.b.get()});
+    expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 1, whole_old);
   }
   // Five files and their journal in the register, five in the mirror: two
   // journals, ten deletions, two journals removed.
@@ -184,15 +207,8 @@ TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) 
           << busy.out;
       EXPECT_EQ(files_of(a.mirror(), 1), before);
     }
-    for (const auto* w : {&b, &a}) {
-      const auto start = w->run(kShow);
-      EXPECT_EQ(start.exit_code, 0) << start.err;
-      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
-    }
-    const auto own = files_of(a.dir() / "perform", 1);
-    EXPECT_TRUE(own.empty() || own == whole_new) << own.size();
-    EXPECT_EQ(files_of(a.mirror(), 1), own);
-    EXPECT_EQ(record_of(a.dir() / "prr.kat", 1), own.empty() ? L"" : L" 1-T|Новый склад");
+    start_in_turn({&b, &a});
+    expect_whole_and_mirrored(a.dir() / "perform", a.mirror(), 1, whole_new);
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
@@ -276,13 +292,8 @@ TEST(CrashRecovery, ASaveCutShortIsFinishedInAProgramFolderMovedMeanwhile) {
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
     steps = stop;
     a.move_program_folder("moved");
-    const auto start = a.run(kShow);
-    EXPECT_EQ(start.exit_code, 0) << start.err;
-    EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
-    const auto own = files_of(a.dir() / "perform", 1);
-    EXPECT_TRUE(own.empty() || own == whole_new) << own.size();
-    EXPECT_EQ(files_of(a.mirror(), 1), own);
-    EXPECT_EQ(record_of(a.dir() / "prr.kat", 1), own.empty() ? L"" : L" 1-T|Новый склад");
+    start_in_turn({&a});
+    expect_whole_and_mirrored(a.dir() / "perform", a.mirror(), 1, whole_new);
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
@@ -290,10 +301,6 @@ TEST(CrashRecovery, ASaveCutShortIsFinishedInAProgramFolderMovedMeanwhile) {
 TEST(CrashRecovery, TwoComputersOfOneHostNameWithTheirMirrorsAtOnePathEachKeepTheirShare) {
   // B is another computer with A's host name, its own all-users folder at
   // the path of A's (a namespace of its own for host name and mounts).
-  if (std::system("unshare -mu sh -c 'hostname \"$(hostname)\" && mount --bind / /mnt' > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
   std::map<std::string, std::string> whole_new;
   {
     OneRegister r;
@@ -314,22 +321,132 @@ TEST(CrashRecovery, TwoComputersOfOneHostNameWithTheirMirrorsAtOnePathEachKeepTh
     const fs::path b_users = r.b->mirror().parent_path().parent_path();
     fs::create_directories(r.b->mirror());
     fs::create_directories(a_users);
-    const fs::path script = r.shared.parent_path() / "as_other_computer.sh";
-    dorv::write_bytes(script, "hostname \"$1\" && mount --bind \"$2\" \"$3\" && shift 3 && exec \"$@\"\n");
     r.b->share_mirror_of(*r.a);
-    r.b->run_through("unshare -mu sh '" + script.string() + "' '" + host + "' '" + b_users.string() + "' '" +
-                     a_users.string() + "' ");
-    for (const auto* w : {r.b.get(), r.a.get()}) {
-      const auto start = w->run(kShow);
-      EXPECT_EQ(start.exit_code, 0) << start.err;
-      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
-    }
-    const auto shared = files_of(r.shared / "perform", 1);
-    EXPECT_TRUE(shared.empty() || shared == whole_new) << shared.size();
-    EXPECT_EQ(files_of(r.a->mirror(), 1), shared);
+    if (!as_other_computer(*r.b, b_users, a_users))
+      GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
+    start_in_turn({r.b.get(), r.a.get()});
+    expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 1, whole_new);
     EXPECT_TRUE(files_of(b_users / "VIRN-Dorv" / "Perform", 1).empty());
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
+}
+
+// The second new network (number 2), stored whole where nothing stops it,
+// in a shared register or in a program folder of its own.
+std::map<std::string, std::string> second_stored_whole(bool shared) {
+  if (shared) {
+    OneRegister r;
+    if (!r.a->export_example() || r.a->run(save_new_network(0)).exit_code != 0 ||
+        r.a->run(save_new_network(0)).exit_code != 0)
+      return {};
+    return files_of(r.shared / "perform", 2);
+  }
+  ScenarioFolder a(false, quick_folder());
+  a.use_mirror();
+  if (!a.export_example() || a.run(save_new_network(0)).exit_code != 0 || a.run(save_new_network(0)).exit_code != 0)
+    return {};
+  return files_of(a.dir() / "perform", 2);
+}
+
+TEST(CrashRecovery, AClonedComputerNeverTakesTheOriginalsMirrorForItsOwn) {
+  // B is a computer cloned from A after A's first save: A's program folder
+  // and all-users folder copied, with their identifiers, B's all-users
+  // folder at the path of A's (a namespace of its own). A saves a second
+  // network on the shared register and stops inside the window where
+  // journals wait; B starts first, then A.
+  const auto whole_new = second_stored_whole(true);
+  ASSERT_FALSE(whole_new.empty());
+  for (int stop = 11; stop <= 22; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
+    const fs::path a_users = r.a->mirror().parent_path().parent_path();
+    r.b->copy_from(*r.a);
+    const fs::path b_users = r.b->mirror().parent_path().parent_path();
+    ASSERT_NE(a_users, b_users);
+    const auto b_mirror = files_of(b_users / "VIRN-Dorv" / "Perform", 1);
+    ASSERT_FALSE(b_mirror.empty());
+    r.b->share_mirror_of(*r.a);
+    if (!as_other_computer(*r.b, b_users, a_users))
+      GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
+    const auto saved = r.a->run(save_new_network(stop));
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    start_in_turn({r.b.get(), r.a.get()});
+    expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
+    EXPECT_TRUE(files_of(b_users / "VIRN-Dorv" / "Perform", 2).empty());
+    EXPECT_EQ(files_of(b_users / "VIRN-Dorv" / "Perform", 1), b_mirror);
+  }
+}
+
+TEST(CrashRecovery, ACopiedProgramFolderStartedFirstNeverTakesTheOriginalsPlace) {
+  // A copy of the program folder, made after its first save, on the same
+  // computer; A saves a second network and stops; A is moved away, and the
+  // copy starts first: the mirror's share waits for A, told, and A's start
+  // finishes it.
+  const auto whole_new = second_stored_whole(false);
+  ASSERT_FALSE(whole_new.empty());
+  for (int stop = 11; stop <= 22; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    ScenarioFolder a(false, quick_folder()), copy(false, quick_folder());
+    a.use_mirror();
+    ASSERT_TRUE(a.export_example());
+    ASSERT_EQ(a.run(save_new_network(0)).exit_code, 0);
+    copy.copy_from(a);
+    copy.share_mirror_of(a);
+    const fs::path original = a.dir() / "perform";
+    const auto saved = a.run(save_new_network(stop));
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    a.move_program_folder("moved");
+    const auto first = copy.run("answer OK\n" + kShow);
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    // Until one of the mirror's own files is in place (the steps after the
+    // register's five), only A's folder can tell whether the set was decided.
+    EXPECT_EQ(first.out.find("оно ждет папку " + original.string()) != std::string::npos, stop <= 17) << first.out;
+    start_in_turn({&a});
+    expect_whole_and_mirrored(a.dir() / "perform", a.mirror(), 2, whole_new);
+    EXPECT_TRUE(files_of(copy.dir() / "perform", 2).empty());
+  }
+}
+
+TEST(CrashRecovery, ASaveCutShortWhoseFolderLostItsIdentifierIsFinishedAndTheNextGoesThrough) {
+  // The deciding folder's identifier lost after the save stopped (a clean-up
+  // of hidden files, a restore); or that and the record of where it was
+  // made, once the deciding journal is written.
+  const auto whole_new = stored_whole_in_a_folder_of_its_own();
+  ASSERT_FALSE(whole_new.empty());
+  for (const bool record_too : {false, true})
+    for (int stop = record_too ? 12 : 11; stop <= 16; ++stop) {
+      SCOPED_TRACE(std::string(record_too ? "identifier and record" : "identifier") + " lost after step " +
+                   std::to_string(stop));
+      ScenarioFolder a(false, quick_folder());
+      a.use_mirror();
+      ASSERT_TRUE(a.export_example());
+      const auto saved = a.run(save_new_network(stop));
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      ASSERT_TRUE(fs::remove(a.dir() / "perform" / dorv::kFolderIdFile));
+      if (record_too) {
+        ASSERT_TRUE(fs::remove(a.dir() / "perform" / dorv::kFolderRecordFile));
+      }
+      start_in_turn({&a});
+      expect_whole_and_mirrored(a.dir() / "perform", a.mirror(), 1, whole_new);
+      const auto own = files_of(a.dir() / "perform", 1);
+      // The next save of that calculation: the one stored opened and saved
+      // under another name; or, where it was never stored, the new one saved
+      // again (under the next number: the one it claimed stays claimed).
+      const auto next = a.run(own.empty() ? save_new_network(0)
+                                          : "select Form1.ListView1 1-T\nclick Form1.Command1\n"
+                                            "type Form4.Text3 Склад после сбоя\nanswer Yes\n" + kSaveNetwork);
+      EXPECT_EQ(next.exit_code, 0) << next.err;
+      EXPECT_EQ(next.out.find("Сохранение, прерванное сбоем"), std::string::npos) << next.out;
+      EXPECT_EQ(next.out.find("Не удалось"), std::string::npos) << next.out;
+      const int n = own.empty() ? 2 : 1;
+      const auto stored = files_of(a.dir() / "perform", n);
+      EXPECT_EQ(stored.size(), whole_new.size());
+      EXPECT_EQ(files_of(a.mirror(), n), stored);
+      EXPECT_EQ(record_of(a.dir() / "prr.kat", n),
+                own.empty() ? L" 2-T|Новый склад" : L" 1-T|Склад после сбоя");
+    }
 }
 
 }  // namespace

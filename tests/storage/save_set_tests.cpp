@@ -1,6 +1,7 @@
 // The safe save of kept files (and its unflushed form for working files): a
 // save that fails for real leaves the old file as it was, no temporary file,
 // and one Russian sentence naming the file.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,22 @@
 
 namespace fs = std::filesystem;
 using namespace dorv;
+
+namespace {
+// Set by a test: every flush of a folder fails, as on a disk that refuses
+// it, while the flushes of files go on.
+bool folder_flushes_fail = false;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  struct stat st {};
+  if (folder_flushes_fail && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
+}
 
 namespace {
 
@@ -129,6 +146,14 @@ TEST_F(SafeSave, TheSavedFileKeepsItsPermissionsAndALinkStaysALink) {
   write_bytes_atomic(file, "new");
   EXPECT_EQ(read_bytes(file), "new");
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // But never the rights of its owner or group to whoever runs it (a
+  // change of owner, where it is allowed, drops no set-group bit on a file
+  // its group may not run).
+  ASSERT_EQ(::chmod(file.c_str(), 06744), 0);
+  write_bytes_atomic(file, "newer");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0744u);
 
   write_bytes(dir_ / "prr.kat.real", "old");
   fs::create_symlink("prr.kat.real", dir_ / "prr.kat");
@@ -509,6 +534,21 @@ TEST_F(SaveSetTest, AFolderGoneForGoodIsToldByTheShareThatWaitsAndFreesTheMarkOf
   const auto recovery = recover_saves({perform()}, enter(), computer);
   EXPECT_TRUE(recovery.stuck.empty());
   EXPECT_EQ(state(perform()), "new");
+
+  // The same with the computer's identifier lost as well, and made again
+  // by its next save: the mark is not kept for ever (where the machine has
+  // an identity to make it from).
+  if (try_read_bytes("/etc/machine-id").value_or("").size() != 33) return;
+  fs::remove_all(dir_);
+  SetUp();
+  fs::create_directories(computer);
+  ASSERT_TRUE(save_stopped_after(kAllInPlace, computer));
+  fs::remove_all(mirror());
+  fs::remove(computer / kFolderIdFile);
+  fs::remove(computer / kFolderRecordFile);
+  computer_id(computer);
+  EXPECT_TRUE(recover_saves({perform()}, enter(), computer).stuck.empty());
+  EXPECT_EQ(state(perform()), "new");
 }
 
 TEST_F(SaveSetTest, AJournalsSizeIsAClaimBoundedByTheLargestStoredFile) {
@@ -523,6 +563,9 @@ TEST_F(SaveSetTest, AJournalsSizeIsAClaimBoundedByTheLargestStoredFile) {
   const auto recovery = recover_saves({perform()});
   ASSERT_EQ(recovery.stuck.size(), 1u);
   EXPECT_EQ(recovery.stuck[0].journal, perform() / ".dorv-save-00000000000000c3.jrn");
+  // Told by the file that stops it, not as a temporary file lost.
+  EXPECT_EQ(recovery.stuck[0].error.path(), perform() / "1in.prr");
+  EXPECT_EQ(recovery.stuck[0].error.error_number(), EFBIG);
   EXPECT_EQ(fs::file_size(perform() / "1in.prr"), std::uintmax_t{200} << 30);
 }
 
@@ -567,6 +610,112 @@ TEST_F(SaveSetTest, AFolderAJournalNamesIsFoundAtItsPathOrByItsIdentifier) {
       {"of an earlier version, gone", {"", moved}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(recovery::locate(c.ref, folders), c.found) << c.what;
+}
+
+TEST_F(SaveSetTest, ACopyAtTheSamePathIsNeverTakenForTheFolderItWasCopiedFrom) {
+  // A computer cloned from A: its all-users folder and mirror copied, with
+  // their identifiers, before A saves and stops once the set is decided.
+  // The clone recovers the shared folder first, its copy at the path of A's
+  // mirror; then A recovers.
+  const fs::path computer_a = dir_ / "computer-a", computer_b = dir_ / "computer-b";
+  fs::create_directories(computer_a);
+  ASSERT_EQ(computer_id(computer_a).size(), 32u);
+  ASSERT_EQ(folder_id(mirror()).size(), 32u);
+  fs::copy(computer_a, computer_b, fs::copy_options::recursive);
+  fs::copy(mirror(), dir_ / "mirror-of-b", fs::copy_options::recursive);
+  ASSERT_TRUE(save_stopped_after(kDecided, computer_a));
+  fs::rename(mirror(), dir_ / "mirror-of-a");
+  fs::rename(dir_ / "mirror-of-b", mirror());
+  const auto by_b = recover_saves({perform(), mirror()}, enter(), computer_b);
+  EXPECT_TRUE(by_b.stuck.empty());
+  EXPECT_EQ(state(perform()), with_journal("new", perform()));  // the mark stays for A's mirror
+  EXPECT_EQ(state(mirror()), "old");
+  fs::rename(mirror(), dir_ / "mirror-of-b");
+  fs::rename(dir_ / "mirror-of-a", mirror());
+  const auto by_a = recover_saves({perform(), mirror()}, enter(), computer_a);
+  EXPECT_TRUE(by_a.stuck.empty());
+  EXPECT_EQ(state(perform()), "new");
+  EXPECT_EQ(state(mirror()), "new");
+}
+
+TEST_F(SaveSetTest, AFolderThatLostItsIdentifierIsStillFoundByTheJournalItHolds) {
+  // Stopped with the waiting journal written (5), once decided (6) and with
+  // files in place (7, 9); then the deciding folder's or the waiting
+  // folder's identifier lost, or that and its record. The deciding folder
+  // is recovered first, alone, as another workstation would.
+  const fs::path computer = dir_ / "computer";
+  struct Case {
+    const char* what;
+    bool deciding, record_too;
+  };
+  const Case cases[] = {{"the deciding folder's identifier", true, false},
+                        {"the deciding folder's identifier and record", true, true},
+                        {"the waiting folder's identifier", false, false},
+                        {"the waiting folder's identifier and record", false, true}};
+  for (const Case& c : cases)
+    for (const int stop : {kDecided - 1, kDecided, kDecided + 1, kDecided + 3}) {
+      SCOPED_TRACE(std::string(c.what) + " lost after step " + std::to_string(stop));
+      fs::remove_all(dir_);
+      SetUp();
+      fs::create_directories(computer);
+      ASSERT_TRUE(save_stopped_after(stop, computer));
+      const fs::path lost = c.deciding ? perform() : mirror();
+      fs::remove(lost / kFolderIdFile);
+      if (c.record_too) fs::remove(lost / kFolderRecordFile);
+      recover_saves({perform()}, enter(), computer);
+      const auto recovery = recover_saves({perform(), mirror()}, enter(), computer);
+      if (c.record_too && c.deciding && stop < kDecided) {
+        // No deciding journal was written, and nothing tells that the folder
+        // at its path is the one the mirror's share waits for: it waits,
+        // told.
+        ASSERT_EQ(recovery.stuck.size(), 1u);
+        EXPECT_TRUE(recovery.stuck[0].waits_for.has_value());
+        continue;
+      }
+      EXPECT_TRUE(recovery.stuck.empty());
+      const std::string here = state(perform());
+      EXPECT_EQ(here, stop < kDecided ? "old" : "new");
+      EXPECT_EQ(state(mirror()), here);
+      EXPECT_EQ(fs::exists(dir_ / "entered"), here == "new");
+    }
+}
+
+TEST_F(SaveSetTest, TheRecoveryRemovesWhatAWritingOfTheComputersIdentifierLeft) {
+  const fs::path computer = dir_ / "computer";
+  fs::create_directories(computer);
+  write_bytes(computer / ".dorv-folder.id.tmp4711", "0123");
+  write_bytes(computer / "prr.lck", "");
+  const auto recovery = recover_saves({perform(), mirror()}, enter(), computer);
+  EXPECT_EQ(recovery.temporaries, 1);
+  EXPECT_FALSE(fs::exists(computer / ".dorv-folder.id.tmp4711"));
+  EXPECT_TRUE(fs::exists(computer / "prr.lck"));
+}
+
+TEST_F(SaveSetTest, AFolderFlushThatFailsIsNoJournalRemovedAndNoIdentifierMade) {
+  // The flushes fail once every file is in place: the waiting journal's
+  // removal may not outlive a power cut, so the deciding journal stays for
+  // the recovery.
+  int steps = 0;
+  SaveSet::after_step = [&] { folder_flushes_fail = ++steps >= kAllInPlace; };
+  {
+    SaveSet set;
+    stage_all(set);
+    set.commit("record", [this] { write_bytes(dir_ / "entered", "record"); });
+  }
+  SaveSet::after_step = nullptr;
+  folder_flushes_fail = false;
+  EXPECT_EQ(state(mirror()), "new");
+  EXPECT_EQ(state(perform()), with_journal("new", perform()));
+  EXPECT_TRUE(recover_saves({perform(), mirror()}, enter()).stuck.empty());
+  EXPECT_EQ(state(perform()), "new");
+
+  // An identifier that may not outlive a power cut is none.
+  const fs::path folder = dir_ / "new";
+  fs::create_directories(folder);
+  folder_flushes_fail = true;
+  EXPECT_EQ(folder_id(folder), "");
+  folder_flushes_fail = false;
+  EXPECT_EQ(folder_id(folder).size(), 32u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What a save may leave in a folder once it is finished or recovered:
-// nothing hidden but the folder's identifier, written there once for good.
+// nothing hidden but the folder's identifier and the record of where it was
+// made, written there for good.
 #pragma once
 #include <string>
 
@@ -7,6 +8,8 @@
 
 namespace dorv::testing {
 
-inline bool left_by_a_save(const std::string& name) { return !name.empty() && name[0] == '.' && name != kFolderIdFile; }
+inline bool left_by_a_save(const std::string& name) {
+  return !name.empty() && name[0] == '.' && name != kFolderIdFile && name != kFolderRecordFile;
+}
 
 }  // namespace dorv::testing
