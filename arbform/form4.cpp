@@ -62,10 +62,7 @@ Form4::Form4(Modul1::RegisterState& register_state) : Form(L"Form4"), register_s
     Text6[row] = &add<ui::TextBox>(L"Text6", {9960, top + 510, 2400, 315}, row);
     // The results are the runs' own: what was typed there saving would
     // drop. They take no typing, and Tab passes them by.
-    for (ui::TextBox* field : {Text5[row], Text6[row]}) {
-      field->set_locked(true);
-      field->set_tab_stop(false);
-    }
+    for (ui::TextBox* field : {Text5[row], Text6[row]}) field->set_locked(true);
   }
   Label7[0]->set_caption(result_rows[0]);
   Label7[2]->set_caption(L" Напор перед узлом управления");
@@ -73,10 +70,13 @@ Form4::Form4(Modul1::RegisterState& register_state) : Form(L"Form4"), register_s
 
   Label3.set_caption(L"Расчет №");
   // The number is the register's: saving stores the calculation under the
-  // number it was opened with, so the field takes no typing and Tab passes
-  // it by.
+  // number it was opened with, so the field takes no typing (and so Tab
+  // passes it by).
   Text2.set_locked(true);
-  Text2.set_tab_stop(false);
+  // The groups' computed column ("По расчету") is the run's too: a run
+  // writes it over whatever stood there.
+  for (ui::TextBox* field : {&Text20, &Text21, &Text22, &Text23, &Text24, &Text25, &Text26, &Text27})
+    field->set_locked(true);
   Label6.set_caption(L"Договор №");
   Label4.set_caption(L"Объект:");
   Text3.set_multi_line(true);
@@ -103,6 +103,13 @@ Form4::Form4(Modul1::RegisterState& register_state) : Form(L"Form4"), register_s
   Command6.set_caption(L"Расчет при зад. напоре");
   Command2.set_caption(L"Печать");
   Command3.set_caption(L"ВЫХОД");
+
+  // Tab reads the form as a person does: the header, each group's inputs
+  // top to bottom, the pipes and the valve, the section table while it is
+  // shown, then the buttons row by row.
+  set_tab_order({&Text2,   &Text8,   &Text3,   Text1[0],  Text1[1],  Text1[2],  Text1[3],  &Text16,  &Text17,
+                 &Text18,  &Text19,  &Text11,  &Text12,   &Text13,   &Text14,   &Text9,    &Text10,  &Text15,
+                 &Text4,   &Command4, &Command5, &Command8, &Command7, &Command1, &Command6, &Command2, &Command3});
 
   Command1.on_click = [this] { Command1_Click(); };
   Command2.on_click = [this] { Command2_Click(); };

@@ -58,10 +58,9 @@ Form2::Form2(Modul1::RegisterState& register_state) : Form(L"Form2"), register_s
   set_caption(L"Расчет объекта с решеткой");
   Label2.set_caption(L"Расчет №");
   // The number is the register's: saving stores the calculation under the
-  // number it was opened with, so the field takes no typing and Tab passes
-  // it by.
+  // number it was opened with, so the field takes no typing (and so Tab
+  // passes it by).
   Text2.set_locked(true);
-  Text2.set_tab_stop(false);
   Label3.set_caption(L"Договор №");
   Label4.set_caption(L"Объект:");
   Label5.set_caption(L"Трубы");
@@ -75,10 +74,16 @@ Form2::Form2(Modul1::RegisterState& register_state) : Form(L"Form2"), register_s
   // The results are the runs' own: what was typed there saving would drop.
   // They take no typing, and Tab goes from the input on to "Пуск".
   for (const auto* results : {&Text5, &Text6})
-    for (ui::TextBox* field : results->members()) {
-      field->set_locked(true);
-      field->set_tab_stop(false);
-    }
+    for (ui::TextBox* field : results->members()) field->set_locked(true);
+  // Tab reads the form as a person does: the header, the fields of the left
+  // column top to bottom, the pipes, valve and feed pipeline on the right,
+  // then the buttons row by row.
+  std::vector<ui::Control*> tab_order{&Text2, &Text8, &Text3};
+  const auto fields = Text1.members();
+  tab_order.insert(tab_order.end(), fields.begin(), fields.end());
+  tab_order.insert(tab_order.end(),
+                   {&Combo1(0), &Combo2, &Combo1(1), &Text4, &Command1, &Command2, &Command4, &Command5, &Command3});
+  set_tab_order(std::move(tab_order));
   Command1.set_caption(L"Пуск");
   Command2.set_caption(L"Печать");
   Command3.set_caption(L"ВЫХОД");

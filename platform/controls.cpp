@@ -23,6 +23,21 @@ Color default_back_color(ControlKind kind) {
   }
 }
 
+bool shown_and_enabled(const Control& c) {
+  for (const Control* p = &c; p; p = p->container())
+    if (!p->visible() || !p->enabled()) return false;
+  return true;
+}
+
+bool paints_its_ground(const Control& c) {
+  switch (c.kind()) {
+    case ControlKind::Label:
+    case ControlKind::OptionButton:
+    case ControlKind::CheckBox: return false;
+    default: return true;
+  }
+}
+
 Control::Control(Form& form, ControlKind kind, std::wstring name, int index, Rect rect, Control* container)
     : form_(form),
       kind_(kind),

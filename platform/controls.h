@@ -20,6 +20,7 @@ struct Rect {
   int top = 0;
   int width = 0;
   int height = 0;
+  bool operator==(const Rect&) const = default;
 };
 
 // Colours as 0xRRGGBB, or a colour of the desktop's scheme: the high bit set
@@ -58,6 +59,13 @@ enum class Align { Left, Right, Center };
 
 // The back colour a control of the kind starts with.
 Color default_back_color(ControlKind kind);
+
+class Control;
+// Shown and enabled, and so are its containers (whatever its form is doing).
+bool shown_and_enabled(const Control& control);
+// The control hides what lies under it: all but labels, option buttons and
+// check boxes, whose text stands on the ground of what is under them.
+bool paints_its_ground(const Control& control);
 
 class Control {
  public:

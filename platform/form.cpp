@@ -19,6 +19,28 @@ void destroy_if_idle(Form* form) {
   std::unique_ptr<Form> gone = std::move(*it);
   pending.erase(it);
 }
+
+// The control's place on the form: its rectangle moved by those of its
+// containers.
+Rect on_form(const Control& c) {
+  Rect r = c.rect();
+  for (const Control* p = c.container(); p; p = p->container()) {
+    r.left += p->rect().left;
+    r.top += p->rect().top;
+  }
+  return r;
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
+         inner.top + inner.height <= outer.top + outer.height;
+}
+
+bool shown(const Control& c) {
+  for (const Control* p = &c; p; p = p->container())
+    if (!p->visible()) return false;
+  return true;
+}
 }  // namespace
 
 void release_form(std::unique_ptr<Form> form) {
@@ -49,6 +71,46 @@ std::vector<Control*> Form::back_to_front() const {
   for (const auto& c : controls_) order.push_back(c.get());
   std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) { return a->z_order() < b->z_order(); });
   return order;
+}
+
+std::vector<Control*> Form::tab_order() const {
+  std::vector<Control*> order = tab_order_;
+  for (const auto& c : controls_)
+    if (std::find(tab_order_.begin(), tab_order_.end(), c.get()) == tab_order_.end()) order.push_back(c.get());
+  return order;
+}
+
+void Form::set_tab_order(std::vector<Control*> order) {
+  std::vector<Control*> named;
+  for (Control* c : order)
+    if (c && &c->form() == this && std::find(named.begin(), named.end(), c) == named.end()) named.push_back(c);
+  tab_order_ = std::move(named);
+  changed();
+}
+
+bool Form::takes_tab(const Control& control) const {
+  if (!control.tab_stop() || !shown_and_enabled(control)) return false;
+  // A field that only shows a value is no place to type.
+  if (control.kind() == ControlKind::TextBox && static_cast<const TextBox&>(control).locked()) return false;
+  return !covered(control);
+}
+
+bool Form::covered(const Control& control) const {
+  const std::vector<Control*> order = back_to_front();
+  const Rect area = on_form(control);
+  // The control lies under whatever its siblings drawn after it paint, and
+  // so does each of its containers, under theirs.
+  for (const Control* level = &control; level; level = level->container()) {
+    const auto at = std::find(order.begin(), order.end(), level);
+    if (at == order.end()) return false;
+    for (auto it = at + 1; it != order.end(); ++it) {
+      const Control& other = **it;
+      if (other.container() == level->container() && paints_its_ground(other) && shown(other) &&
+          inside(area, on_form(other)))
+        return true;
+    }
+  }
+  return false;
 }
 
 void Form::set_caption(std::wstring caption) {

@@ -78,6 +78,19 @@ class Form {
   Control* find(std::wstring_view name, int index = -1) const;
   Control* focused() const { return focused_; }
 
+  // The order Tab goes through the controls (the classic TabIndex): those
+  // that set_tab_order named, in its order, then the others in the order
+  // they were added.
+  std::vector<Control*> tab_order() const;
+  void set_tab_order(std::vector<Control*> order);
+  // Whether Tab stops at the control as things stand: it is a tab stop,
+  // shown and enabled with its containers, takes typing if it is a text
+  // box, and is not covered.
+  bool takes_tab(const Control& control) const;
+  // A control drawn in front of it, one that paints its ground, covers the
+  // whole of it, so that the user cannot see it.
+  bool covered(const Control& control) const;
+
   void set_observer(FormObserver* observer) { observer_ = observer; }
   FormObserver* observer() const { return observer_; }
 
@@ -153,6 +166,7 @@ class Form {
   Control* focused_ = nullptr;
   std::vector<std::unique_ptr<Control>> controls_;
   std::vector<std::unique_ptr<ArrayBase>> arrays_;
+  std::vector<Control*> tab_order_;  // the controls named first, in order
   FormObserver* observer_ = nullptr;
   int z_top_ = 0;
   int running_ = 0;

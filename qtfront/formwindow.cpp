@@ -59,13 +59,6 @@ bool same_item(const QTreeWidgetItem* row, const ui::ListItem& item, int columns
   return true;
 }
 
-// Shown and enabled, and so are its containers (whatever the form is doing).
-bool shown_and_enabled(const ui::Control& c) {
-  for (const ui::Control* p = &c; p; p = p->container())
-    if (!p->visible() || !p->enabled()) return false;
-  return true;
-}
-
 QTreeWidgetItem* make_row(const ui::ListItem& item, int columns) {
   auto* row = new QTreeWidgetItem;
   for (int col = 0; col < columns; ++col) row->setText(col, qs(item.sub_item(static_cast<std::size_t>(col) + 1)));
@@ -110,8 +103,11 @@ QWidget* FormWindow::widget_of(const ui::Control& control) const {
 
 void FormWindow::refresh() {
   if (!form_) return;
+  ++refreshing_;
   for (const auto& c : form_->controls()) view(*c);  // makes what is missing
   for (const auto& c : form_->controls()) sync(*c, views_[c.get()]);
+  --refreshing_;
+  sync_tab_stops();
   restack();
   for (const auto& c : form_->controls())
     if (c->kind() == ui::ControlKind::CommandButton)
@@ -238,6 +234,8 @@ void FormWindow::make(ui::Control& c, View& v) {
   by_widget_[w] = &c;
   v.widget = w;
   v.focus_policy = w->focusPolicy();
+  // A new widget joins the focus chain at its end.
+  chained_.clear();
 }
 
 void FormWindow::report_typing(QLineEdit* edit, ui::Control& c, std::function<void(const std::wstring&)> type) {
@@ -312,10 +310,8 @@ void FormWindow::sync(ui::Control& c, View& v) {
   const QSignalBlocker block(w);
   sync_common(c, w);
   sync_z_order(c, v);
-  if (c.kind() == ui::ControlKind::OptionButton)
-    sync_option_group(c);
-  else
-    sync_tab_stop(c, v);
+  sync_tab_stops_after(c, v);
+  if (chained_.empty() && !refreshing_) apply_tab_order();
   switch (c.kind()) {
     case ui::ControlKind::CommandButton: {
       auto* b = static_cast<QPushButton*>(w);
@@ -440,8 +436,48 @@ void FormWindow::sync_list(ui::ListView& list, View& v) {
   v.top_item = top;
 }
 
+void FormWindow::sync_tab_stops_after(ui::Control& c, View& v) {
+  if (ui::paints_its_ground(c)) {
+    const View::Place now{c.visible(), c.enabled(), c.rect(), c.z_order()};
+    if (now != v.place) {
+      v.place = now;
+      tab_stops_stale_ = true;
+    }
+  }
+  if (refreshing_) return;  // all of them once the refresh is done
+  if (tab_stops_stale_)
+    sync_tab_stops();
+  else if (c.kind() == ui::ControlKind::OptionButton)
+    sync_option_group(c);
+  else
+    sync_tab_stop(c, v);
+}
+
+void FormWindow::sync_tab_stops() {
+  tab_stops_stale_ = false;
+  if (!form_) return;
+  for (const auto& c : form_->controls()) {
+    auto it = views_.find(c.get());
+    if (it != views_.end() && it->second.widget) sync_tab_stop(*c, it->second);
+  }
+}
+
+void FormWindow::apply_tab_order() {
+  if (!form_) return;
+  const std::vector<ui::Control*> order = form_->tab_order();
+  if (std::equal(order.begin(), order.end(), chained_.begin(), chained_.end())) return;
+  QWidget* previous = nullptr;
+  for (const ui::Control* c : order) {
+    auto it = views_.find(c);
+    if (it == views_.end() || !it->second.widget || it->second.focus_policy == Qt::NoFocus) continue;
+    if (previous) QWidget::setTabOrder(previous, it->second.widget);
+    previous = it->second.widget;
+  }
+  chained_.assign(order.begin(), order.end());
+}
+
 void FormWindow::sync_tab_stop(ui::Control& c, View& v) {
-  bool stop = c.tab_stop();
+  bool stop = form_ && form_->takes_tab(c);
   if (c.kind() == ui::ControlKind::OptionButton) {
     const auto group = option_group(c);
     const auto chosen = std::find_if(group.begin(), group.end(), [](const ui::OptionButton* o) { return o->value(); });
@@ -467,7 +503,8 @@ std::vector<ui::OptionButton*> FormWindow::option_group(const ui::Control& optio
   std::vector<ui::OptionButton*> group;
   if (!form_) return group;
   for (const auto& c : form_->controls())
-    if (c->kind() == ui::ControlKind::OptionButton && c->container() == option.container() && shown_and_enabled(*c))
+    if (c->kind() == ui::ControlKind::OptionButton && c->container() == option.container() &&
+        ui::shown_and_enabled(*c))
       group.push_back(static_cast<ui::OptionButton*>(c.get()));
   return group;
 }
@@ -532,6 +569,7 @@ void FormWindow::control_changed(ui::Control& control) {
 
 void FormWindow::form_changed(ui::Form& form) {
   if (&form != form_) return;
+  apply_tab_order();
   setWindowTitle(display_text(form.caption()));
   setEnabled(form.enabled());
   const ui::Rect r = form.rect();

@@ -51,6 +51,15 @@ class FormWindow : public QWidget, public ui::FormObserver {
     bool multi_line = false;  // a text box: the kind of editor made for it
     int top_item = -1;        // a list view: the item last scrolled into view
     int z_order = 0;          // the control's z-order the widget was raised for
+    // A control that paints its ground, as it stood when the tab stops were
+    // last worked out: what it covers follows from it.
+    struct Place {
+      bool visible = false;
+      bool enabled = false;
+      ui::Rect rect;
+      int z_order = 0;
+      bool operator==(const Place&) const = default;
+    } place;
   };
   View& view(ui::Control& control);
   void make(ui::Control& control, View& v);
@@ -61,10 +70,17 @@ class FormWindow : public QWidget, public ui::FormObserver {
   void sync_z_order(ui::Control& control, View& v);
   void restack();
   void sync_list(ui::ListView& list, View& v);
-  // Whether Tab stops at the control's widget: a control that is no tab
-  // stop takes the focus by a click alone, and of an option group only the
-  // chosen option is a stop (the first one shown while none is chosen).
+  // Whether Tab stops at the control's widget: where the form says it
+  // takes Tab (elsewhere the focus comes by a click alone), and of an
+  // option group only at the chosen option (the first one shown while none
+  // is chosen).
   void sync_tab_stop(ui::Control& control, View& v);
+  // The tab stop of the control that changed, or of every control when the
+  // change may cover others or bring them back into view.
+  void sync_tab_stops_after(ui::Control& control, View& v);
+  void sync_tab_stops();
+  // The widgets' focus chain in the form's tab order.
+  void apply_tab_order();
   // The tab stops of every option of the option's group.
   void sync_option_group(const ui::Control& option);
   // The option buttons of the option's group (those of its container) that
@@ -84,6 +100,10 @@ class FormWindow : public QWidget, public ui::FormObserver {
   std::map<const ui::Control*, View> views_;
   std::map<const QObject*, ui::Control*> by_widget_;
   int syncing_ = 0;
+  int refreshing_ = 0;            // every control is being brought up to date
+  bool tab_stops_stale_ = false;  // a change may have covered or uncovered others
+  // The tab order the focus chain was set to; empty while it is to be set.
+  std::vector<const ui::Control*> chained_;
   bool placed_ = false;
   ui::Rect placed_rect_;
 };

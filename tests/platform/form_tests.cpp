@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/form.h"
 #include "platform/headless.h"
 
@@ -201,4 +203,66 @@ TEST(HeadlessForm, ObserverLearnsThatTheFormIsGone) {
   }
   EXPECT_GT(watcher.changes, 0);
   EXPECT_EQ(watcher.gone, address);
+}
+
+namespace {
+
+// Fields under a picture that is shown over them, one of them in a frame;
+// the picture covers the first field and the frame wholly, the last field
+// only in part, and a label stands on a field of its own.
+class CoveredForm : public Form {
+ public:
+  CoveredForm() : Form(L"Covered") { Text3.set_locked(true); }
+  TextBox& Text1 = add<TextBox>(L"Text1", {120, 120, 1000, 300});
+  Frame& Frame1 = add<Frame>(L"Frame1", {120, 600, 2000, 900});
+  TextBox& Text2 = add<TextBox>(L"Text2", {100, 300, 1000, 300}, &Frame1);
+  TextBox& Text3 = add<TextBox>(L"Text3", {3000, 120, 1000, 300});
+  TextBox& Text4 = add<TextBox>(L"Text4", {2000, 1800, 1000, 300});
+  TextBox& Text5 = add<TextBox>(L"Text5", {3000, 600, 1000, 300});
+  PictureBox& Picture1 = add<PictureBox>(L"Picture1", {0, 0, 2500, 2000});
+  Label& Label1 = add<Label>(L"Label1", {2900, 500, 1200, 500});
+  CommandButton& Command1 = add<CommandButton>(L"Command1", {3000, 1800, 1000, 400});
+};
+
+}  // namespace
+
+// Tab stops where the user can type and see: not at a field that takes no
+// typing, is no tab stop, is hidden, or lies wholly under a control drawn in
+// front of it (a label hides nothing); and it goes in the order the form
+// names, the controls it leaves out after those, as they were added.
+TEST(HeadlessForm, TabGoesInTheFormsOrderToWhatCanBeSeenAndTyped) {
+  HeadlessHost host;
+  CoveredForm f;
+  const auto stops = [&f] {
+    std::wstring names;
+    for (Control* c : f.tab_order())
+      if (f.takes_tab(*c) && c->kind() == ControlKind::TextBox) names += c->name() + L" ";
+    return names;
+  };
+  // The picture, added after them, is drawn in front of the first field and
+  // of the frame.
+  EXPECT_EQ(stops(), L"Text4 Text5 ");
+  f.set_tab_order({&f.Text5, &f.Text4, &f.Text5, &f.Text3});
+  EXPECT_EQ(stops(), L"Text5 Text4 ");
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const wchar_t* stops;
+  } steps[] = {
+      {"the picture hidden", [&f] { f.Picture1.set_visible(false); }, L"Text5 Text4 Text1 Text2 "},
+      {"the frame hidden", [&f] { f.Frame1.set_visible(false); }, L"Text5 Text4 Text1 "},
+      {"both shown again", [&f] { f.Picture1.set_visible(true), f.Frame1.set_visible(true); }, L"Text5 Text4 "},
+      {"a field brought in front", [&f] { f.Text1.bring_to_front(); }, L"Text5 Text4 Text1 "},
+      {"the frame brought in front", [&f] { f.Frame1.bring_to_front(); }, L"Text5 Text4 Text1 Text2 "},
+      {"the picture in front again", [&f] { f.Picture1.bring_to_front(); }, L"Text5 Text4 "},
+      {"the picture moved off", [&f] { f.Picture1.move({0, 0, 2500, 500}); }, L"Text5 Text4 Text2 "},
+      {"no tab stop", [&f] { f.Text4.set_tab_stop(false); }, L"Text5 Text2 "},
+      {"a field unlocked", [&f] { f.Text3.set_locked(false); }, L"Text5 Text3 Text2 "},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(stops(), step.stops);
+  }
 }

@@ -132,6 +132,48 @@ TEST_F(GridWindow, ResultFieldsAreShownOutOfTheTabOrder) {
   settle();
 }
 
+// Tab reads the form as a person does: the header, the fields of the left
+// column top to bottom, then the right column (Трубы, Трубы*, Клапан, the
+// feed pipeline) and the buttons row by row, round to the header again;
+// Shift+Tab goes the same way back. While the scheme covers the fields, Tab
+// passes them by.
+TEST_F(GridWindow, TabFollowsTheReadingOrder) {
+  QWidget* window = open_first_calculation();
+  ASSERT_NE(window, nullptr);
+  auto* contract = window->findChild<QLineEdit*>(QStringLiteral("Text8"));
+  ASSERT_NE(contract, nullptr);
+  std::vector<std::string> order{"Text3"};
+  for (int i = 0; i <= 18; ++i) order.push_back("Text1(" + std::to_string(i) + ")");
+  for (const char* name : {"Combo1(0)", "Combo2", "Combo1(1)", "Text4", "Command1", "Command2", "Command4", "Command5",
+                           "Command3", "Text8"})
+    order.push_back(name);
+  EXPECT_EQ(tab_walk(contract, static_cast<int>(order.size())), order);
+  std::vector<std::string> back(order.rbegin() + 1, order.rend());
+  back.push_back("Text8");
+  EXPECT_EQ(tab_walk(contract, static_cast<int>(back.size()), true), back);
+
+  // The focus frame as it moves: in the left column, then on the second
+  // pipe standard, under the first.
+  tab_walk(contract, 3);
+  screenshot(window, QStringLiteral("grid-form-tab-field.png"));
+  tab_walk(contract, 22);
+  EXPECT_EQ(focused_control(window), "Combo2");
+  screenshot(window, QStringLiteral("grid-form-tab-pipes.png"));
+
+  QTest::mouseClick(button_with_text(window, QStringLiteral("Расч. схема Результаты")), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(form->Picture1.visible());
+  const std::vector<std::string> over_scheme{"Text3",    "Combo1(0)", "Combo2",   "Combo1(1)", "Text4", "Command1",
+                                             "Command2", "Command4",  "Command5", "Command3",  "Text8"};
+  EXPECT_EQ(tab_walk(contract, static_cast<int>(over_scheme.size())), over_scheme);
+  tab_walk(contract, 2);
+  screenshot(window, QStringLiteral("grid-form-tab-scheme.png"));
+
+  when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });
+  QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
+  settle();
+}
+
 // A grid of 20 rows of 20 sprinklers, the largest the form is commonly given:
 // the scheme's row and sprinkler numbers stand apart and inside the picture,
 // and the sprinklers' numbers, the last one at the picture's edge included,

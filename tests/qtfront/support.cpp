@@ -80,6 +80,26 @@ QPushButton* button_with_text(QWidget* window, const QString& text) {
   return nullptr;
 }
 
+std::string focused_control(QWidget* window) {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (w->parentWidget() == window) return w->objectName().toStdString();
+  return std::string();
+}
+
+std::vector<std::string> tab_walk(QWidget* from, int presses, bool backward) {
+  std::vector<std::string> names;
+  from->setFocus(Qt::OtherFocusReason);
+  settle();
+  for (int i = 0; i < presses; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) break;
+    QTest::keyClick(focus, Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+    settle();
+    names.push_back(focused_control(from->window()));
+  }
+  return names;
+}
+
 void screenshot(QWidget* widget, const QString& name) {
   const QString dir = QStringLiteral(DORV_SCREENSHOT_DIR);
   QDir().mkpath(dir);
