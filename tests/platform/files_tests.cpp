@@ -174,7 +174,7 @@ TEST_F(FilesTest, PauseOfACommandFileWaitEndsWithTheCommandFile) {
     touch("solver.bat", c.script);
     host.clear_records();
     const auto start = Clock::now();
-    EXPECT_EQ(dorv::ui::run_command_file_until_flag_removed(dir_, L"solver.bat", dir_ / "prom.in"), c.end)
+    EXPECT_EQ(dorv::ui::run_command_file_to_its_end(dir_, L"solver.bat", dir_ / "prom.in"), c.end)
         << c.script;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << c.script;
     EXPECT_EQ(host.waits(), 1) << c.script;
