@@ -45,6 +45,8 @@ struct KeeperPlan {
 
 volatile sig_atomic_t end_asked = 0;
 void ask_end(int) { end_asked = 1; }
+// Only wakes the keeper's wait: a child has ended.
+void child_ended(int) {}
 
 void set_signal(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -61,7 +63,7 @@ long long now_ms() {
 
 void pause_ms(long ms) {
   timespec t{ms / 1000, (ms % 1000) * 1000000};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR && !end_asked) {
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
   }
 }
 
@@ -148,14 +150,19 @@ int exit_code(int status) {
     if (s == SIGKILL || s == SIGSTOP || sigaction(s, nullptr, &current) != 0) continue;
     if (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL) set_signal(s, SIG_DFL);
   }
-  // The keeper reaps its children itself and must see the shell's end.
-  set_signal(SIGCHLD, SIG_DFL);
+  // The keeper reaps its children itself and sees the shell's end at once:
+  // the two signals that wake it are let in only while it waits, so that
+  // none comes between a look and the wait.
+  set_signal(SIGCHLD, child_ended);
   set_signal(SIGTERM, ask_end);
   // The keeper hangs up its own group, itself excepted.
   set_signal(SIGHUP, SIG_IGN);
-  sigset_t none;
+  sigset_t none, wakers;
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigemptyset(&wakers);
+  sigaddset(&wakers, SIGCHLD);
+  sigaddset(&wakers, SIGTERM);
+  sigprocmask(SIG_SETMASK, &wakers, nullptr);
 
   const pid_t self = getpid();
   setsid();
@@ -177,6 +184,7 @@ int exit_code(int status) {
     close(plan.life);
     set_signal(SIGHUP, SIG_DFL);
     set_signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(plan.folder) != 0) _exit(126);
     execve("/bin/sh", plan.argv, plan.envp);
     _exit(127);
@@ -202,7 +210,8 @@ int exit_code(int status) {
   };
   while (!end_asked && !shell_ended) {
     pollfd life{plan.life, POLLIN, 0};
-    if (poll(&life, 1, 50) > 0 && life.revents != 0) break;  // the program is gone
+    const timespec look{1, 0};
+    if (ppoll(&life, 1, &look, &none) > 0 && life.revents != 0) break;  // the program is gone
     if (reap()) break;
   }
   // Its end: what is left gets a hang-up, then, after the grace, a kill.

@@ -66,27 +66,30 @@ inline std::set<Process> alive_of(const std::set<Process>& processes) {
   return left;
 }
 
-// The living descendants of a process, and every living process whose
-// current folder lies in `folder` (the process itself left out).
+// The process works in `folder` or below it.
+inline bool works_in(int pid, const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto cwd = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
+  const auto relative = ec ? std::filesystem::path() : cwd.lexically_relative(std::filesystem::weakly_canonical(folder));
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// The living descendants of a process (none for 0), and every living process
+// whose current folder lies in `folder` (the process itself left out).
 inline std::set<Process> processes_of(int root, const std::filesystem::path& folder) {
   std::set<Process> found;
-  std::set<int> tree{root};
+  std::set<int> tree;
+  if (root > 0) tree.insert(root);
   std::vector<std::pair<int, ProcessStat>> living;
   for (int pid : all_pids())
     if (ProcessStat s; read_stat(pid, s)) living.emplace_back(pid, s);
-  for (bool grown = true; grown;) {
+  for (bool grown = !tree.empty(); grown;) {
     grown = false;
     for (const auto& [pid, s] : living)
       if (tree.count(s.ppid) && tree.insert(pid).second) grown = true;
   }
-  const auto canonical = std::filesystem::weakly_canonical(folder);
-  for (const auto& [pid, s] : living) {
-    std::error_code ec;
-    const auto cwd = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
-    const auto relative = ec ? std::filesystem::path() : cwd.lexically_relative(canonical);
-    const bool inside = !relative.empty() && *relative.begin() != "..";
-    if (pid != root && (tree.count(pid) || inside)) found.insert({pid, s.start});
-  }
+  for (const auto& [pid, s] : living)
+    if (pid != root && (tree.count(pid) || works_in(pid, folder))) found.insert({pid, s.start});
   return found;
 }
 
