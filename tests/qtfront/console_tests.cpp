@@ -90,6 +90,7 @@ TEST_F(Console, ShowsTheCommandFilesOutputAndClosesWhenItEnds) {
   Waiter form(f.dir(), L"hello.bat");
   form.show();
   ConsoleWatch watch(host);
+  watch.on_output = [](ConsoleWindow* c) { dorv::test::screenshot(c, QStringLiteral("console.png")); };
   form.Command1.click();
   EXPECT_TRUE(form.started);
   EXPECT_TRUE(watch.shown);
