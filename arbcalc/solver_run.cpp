@@ -73,7 +73,7 @@ StageEnd solve_network(ArbRun& run) {
     return refuse(L"Не удалось подготовить файлы расчета spr.out и prom.in. Нажмите ОК для возврата к началу расчета.",
                   L"Остановка расчета из-за ошибки");
   }
-  const ui::CommandWaitEnd end = ui::run_command_file_until_flag_removed(
+  const ui::CommandWaitEnd end = ui::run_command_file_to_its_end(
       sys::current_folder(), kNetworkCommandFile, sys::resolve(sys::kRunFlagFile), run.hooks.calls);
   if (end != ui::CommandWaitEnd::FlagRemoved) {
     sys::delete_if_exists(sys::kRunFlagFile);

@@ -168,10 +168,11 @@ struct GridRunHooks {
   // Starts a command file of the program folder without waiting; false when
   // it could not be started.
   std::function<bool(const std::wstring& name)> start_command_file;
-  // True while the command file last started is still running.
+  // True while the command file last started, or anything it started, is
+  // still running; none given: the start ran it to its end.
   std::function<bool()> command_file_running;
   // The pause that keeps the window alive while the solver runs (the
-  // form's one-second wait): the solver's flag is looked for after each.
+  // form's one-second wait): the command file is looked at after each.
   std::function<void()> pause;
 };
 

@@ -1,10 +1,11 @@
 // The solver run: spr.out emptied, the flag file prom.in created, the
 // command file of the chosen solver started, and a wait in short pauses that
-// keep the window alive until the command file has removed prom.in. The
-// pauses are short so that a quick solver is not kept waiting for the rest
-// of a second. A command file that cannot be
-// started, or that ends without removing prom.in, ends the wait too: the run
-// is then told to have failed instead of waiting for ever.
+// keep the window alive until the command file has ended; its flag then
+// tells whether it did its work. The pauses are short so that a quick solver
+// is not kept waiting for the rest of a second. A command file that cannot
+// be started, or that ends without removing prom.in, is told as a failed
+// run instead of being waited for ever; a flag removed by anything else
+// (another run's solver) ends no wait.
 #include <filesystem>
 
 #include "gridcalc/gridrun.h"
@@ -43,13 +44,14 @@ StageEnd RunGridSolver(GridRun& run) {
   }
   const std::wstring command = run.state.SolverChoice == 1 ? kGridSolveCommandFile : kScanCommandFile;
   if (!run.hooks.start_command_file) return solver_failed(run);
-  // Without a way to tell that the command file has ended, only its flag ends the wait.
+  // Without a way to tell that the command file runs, its start is taken to
+  // have run it to its end.
   const ui::CommandFileCalls calls{
       run.hooks.start_command_file,
-      run.hooks.command_file_running ? run.hooks.command_file_running : std::function<bool()>([] { return true; }),
+      run.hooks.command_file_running ? run.hooks.command_file_running : std::function<bool()>([] { return false; }),
       run.hooks.pause};
   const ui::CommandWaitEnd end =
-      ui::run_command_file_until_flag_removed(run.folder, command, run.file(sys::kRunFlagFile), calls);
+      ui::run_command_file_to_its_end(run.folder, command, run.file(sys::kRunFlagFile), calls);
   if (end == ui::CommandWaitEnd::NotStarted) {
     std::error_code ec;
     std::filesystem::remove(run.file(sys::kRunFlagFile), ec);

@@ -81,10 +81,11 @@ class Host {
   // the request could not be made.
   virtual bool shell_open(const std::filesystem::path& file, const std::wstring& parameters) = 0;
   // Starts a command file of the program folder in a normal window without
-  // waiting. False when it could not be started.
+  // waiting, as a run that ends with the program (platform/command_run.h).
+  // False when it could not be started.
   virtual bool start_command_file(const std::filesystem::path& folder, const std::wstring& name) = 0;
-  // False once the command file last started has ended; true while it runs
-  // or when that cannot be known.
+  // False once the command file last started has ended with everything it
+  // started; true while it runs or when that cannot be known.
   virtual bool command_file_running();
 
   // Width and height in twips of a text in a font on the screen, for laying

@@ -1,12 +1,12 @@
 #include "qtfront/console.h"
 
-#include <signal.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "text/codepage.h"
 
@@ -15,8 +15,11 @@ namespace dorv::front {
 namespace {
 // A console keeps this many lines; a long run's early progress scrolls away.
 constexpr int kKeptLines = 5000;
-// How long a stopped command file has to clean up before its group is killed.
-constexpr int kGraceMs = 3000;
+// How often the window looks whether the run has ended.
+constexpr int kLookMs = 50;
+// How long a window that goes with the program waits for its run to end,
+// past the run's own grace.
+constexpr std::chrono::seconds kEndWait{3};
 }  // namespace
 
 ConsoleWindow::ConsoleWindow() : QWidget(nullptr), view_(new QPlainTextEdit(this)) {
@@ -38,43 +41,39 @@ ConsoleWindow::ConsoleWindow() : QWidget(nullptr), view_(new QPlainTextEdit(this
   const QFontMetrics fm(font);
   resize(fm.horizontalAdvance(QLatin1Char('0')) * 82, fm.lineSpacing() * 25);
 
-  process_.setProcessChannelMode(QProcess::MergedChannels);
-  // A session of its own: the command file and everything it starts form one
-  // process group, which closing the window stops as a whole.
-  process_.setChildProcessModifier([] { ::setsid(); });
-  QObject::connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { show_output(); });
-  QObject::connect(&process_, &QProcess::finished, this, [this] {
-    show_output();
-    hide();
-    deleteLater();
-  });
+  QObject::connect(&watch_, &QTimer::timeout, this, [this] { look_at_run(); });
 }
 
 ConsoleWindow::~ConsoleWindow() {
   if (!running()) return;
-  ::kill(static_cast<pid_t>(-group_), SIGHUP);
-  if (!process_.waitForFinished(kGraceMs)) {
-    ::kill(static_cast<pid_t>(-group_), SIGKILL);
-    process_.waitForFinished(kGraceMs);
-  }
+  run_->stop();
+  run_->wait_for_end(sys::kCommandRunGrace + kEndWait);
 }
 
 bool ConsoleWindow::start(const std::filesystem::path& folder, const std::wstring& name) {
   setWindowTitle(QString::fromStdString(to_utf8(name)));
-  process_.setWorkingDirectory(QString::fromStdString(folder.string()));
-  process_.start(QStringLiteral("/bin/sh"), {QString::fromStdString(to_utf8(name))});
-  if (!process_.waitForStarted()) return false;
-  group_ = process_.processId();
+  run_ = sys::CommandRun::start(folder, name, sys::CommandOutput::Pipe);
+  if (!run_) return false;
+  const int fd = run_->output();
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  output_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(output_.get(), &QSocketNotifier::activated, this, [this] { show_output(); });
+  watch_.start(kLookMs);
   show();
   return true;
 }
 
 void ConsoleWindow::stop() {
-  if (!running() || group_ <= 0) return;
-  ::kill(static_cast<pid_t>(-group_), SIGHUP);
-  QTimer::singleShot(kGraceMs, this, [this] {
-    if (running()) ::kill(static_cast<pid_t>(-group_), SIGKILL);
-  });
+  if (running()) run_->stop();
+}
+
+void ConsoleWindow::look_at_run() {
+  if (ended_ || running()) return;
+  ended_ = true;
+  watch_.stop();
+  show_output();
+  hide();
+  deleteLater();
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event) {
@@ -85,7 +84,21 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ConsoleWindow::show_output() {
-  const QString text = decoder_(process_.readAllStandardOutput());
+  if (!output_) return;
+  QByteArray bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(run_->output(), buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, got);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    // The end of the output: nothing more will come.
+    if (got == 0) output_->setEnabled(false);
+    break;
+  }
+  const QString text = decoder_(bytes);
   if (text.isEmpty()) return;
   QTextCursor end = view_->textCursor();
   end.movePosition(QTextCursor::End);

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/run_record.h"
 #include "register/fileops.h"
 #include "register/form5.h"
 #include "register/modul1.h"
@@ -98,6 +99,7 @@ void Form1::form_load() {
       // No room for the lock file: the write probe below tells it.
     }
   }
+  if (writable) sys::end_earlier_command_run(sys::current_folder());
   if (writable) Modul1::ClearWorkingFiles();
   register_state_.ProgramVersion = L"5.4.0";
   set_caption(L"ВИРН-Дорв " + register_state_.ProgramVersion + L" - Перечень выполненных расчетов");

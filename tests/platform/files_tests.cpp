@@ -174,7 +174,7 @@ TEST_F(FilesTest, PauseOfACommandFileWaitEndsWithTheCommandFile) {
     touch("solver.bat", c.script);
     host.clear_records();
     const auto start = Clock::now();
-    EXPECT_EQ(dorv::ui::run_command_file_until_flag_removed(dir_, L"solver.bat", dir_ / "prom.in"), c.end)
+    EXPECT_EQ(dorv::ui::run_command_file_to_its_end(dir_, L"solver.bat", dir_ / "prom.in"), c.end)
         << c.script;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << c.script;
     EXPECT_EQ(host.waits(), 1) << c.script;
@@ -187,4 +187,26 @@ TEST_F(FilesTest, PauseOfACommandFileWaitEndsWithTheCommandFile) {
   const auto start = Clock::now();
   host.wait_one_second();
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50));
+}
+
+// The flag's removal by anything but the command file (a solver that an
+// earlier program left running in the folder) ends no wait: the wait ends
+// with the command file that this run started, and then looks at the flag.
+TEST_F(FilesTest, AFlagRemovedByAnotherProcessEndsNoWait) {
+  using Clock = std::chrono::steady_clock;
+  dorv::ui::HeadlessHost host;
+  host.set_second(std::chrono::milliseconds(20));
+  touch("prom.in");
+  touch("solver.bat", "sleep 0.5\necho mine > spr.out\nrm -f prom.in\n");
+  std::thread other([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::error_code ec;
+    fs::remove("prom.in", ec);
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(dorv::ui::run_command_file_to_its_end(dir_, L"solver.bat", dir_ / "prom.in"),
+            dorv::ui::CommandWaitEnd::FlagRemoved);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
+  other.join();
+  EXPECT_EQ(dorv::read_bytes("spr.out"), "mine\n");
 }

@@ -2,11 +2,15 @@
 // under the desktop front end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <thread>
 #include <string>
 
 #include "platform/form.h"
@@ -14,11 +18,13 @@
 #include "qtfront/qthost.h"
 #include "support.h"
 #include "tests/support/grid_files.h"
+#include "tests/support/processes.h"
 #include "tests/support/program_folder.h"
 
 using namespace dorv::ui;
 using dorv::front::ConsoleWindow;
 using dorv::front::QtHost;
+using dorv::testing::live_members;
 using dorv::testing::ProgramFolder;
 
 namespace {
@@ -45,25 +51,6 @@ class Waiter : public Form {
   std::filesystem::path folder_;
   std::wstring command_;
 };
-
-// Members of a process group that have not ended.
-int live_members(qint64 group) {
-  int live = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (name) state ppid pgrp ...
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long long ppid = 0, pgrp = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %lld %lld", &state, &ppid, &pgrp) == 3 && pgrp == group &&
-        state != 'Z')
-      ++live;
-  }
-  return live;
-}
 
 // Watches the console windows while the form's procedure waits.
 struct ConsoleWatch {
@@ -103,6 +90,7 @@ TEST_F(Console, ShowsTheCommandFilesOutputAndClosesWhenItEnds) {
   Waiter form(f.dir(), L"hello.bat");
   form.show();
   ConsoleWatch watch(host);
+  watch.on_output = [](ConsoleWindow* c) { dorv::test::screenshot(c, QStringLiteral("console.png")); };
   form.Command1.click();
   EXPECT_TRUE(form.started);
   EXPECT_TRUE(watch.shown);
@@ -143,4 +131,60 @@ TEST_F(Console, ClosingTheWindowStopsTheSolverAndTheWaitEnds) {
   for (int i = 0; i < 40 && live_members(watch.group) > 0; ++i) QTest::qWait(50);
   EXPECT_EQ(live_members(watch.group), 0);  // the solver is gone too
   form.unload();
+}
+
+// The program that started a command file is killed: the command file and
+// the solver it runs end with it within a few seconds, even a solver that
+// prints nothing for a long time, or one that ignores the hang-up; and the
+// answer it would have written later never comes.
+TEST(ConsoleProgram, KilledProgramTakesItsCommandFileAndSolverWithIt) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* solver;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"sleep 30", "a silent solver"},
+      {"trap '' HUP; sleep 30", "a solver that ignores a hang-up"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder f;
+    f.put("prom.in", "");
+    f.put("slow.bat", std::string("echo 'Расчет начат'\n: > taken\n(") + c.solver +
+                          "; echo late > spr.out; rm -f prom.in)\n");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execl(CONSOLE_PROGRAM, CONSOLE_PROGRAM, f.dir().c_str(), "slow.bat", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // Whatever the test finds, the program does not outlive it.
+    struct Reap {
+      pid_t pid;
+      ~Reap() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    } reap{program};
+    char said[16] = {};
+    ASSERT_GT(::read(out[0], said, sizeof said - 1), 0);
+    ::close(out[0]);
+    ASSERT_STREQ(said, "started\n");
+    for (int i = 0; i < 500 && !f.has("taken"); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(f.has("taken"));
+    const auto run = dorv::testing::processes_of(program, f.dir());
+    ASSERT_GE(run.size(), 2u);  // the command file and its solver at least
+
+    ::kill(program, SIGKILL);
+    const auto gone_after = dorv::testing::time_until_gone(run, 20s);
+    std::printf("%s: the run was gone %lld ms after the kill\n", c.name, static_cast<long long>(gone_after.count()));
+    EXPECT_LT(gone_after, 3s);
+    EXPECT_TRUE(dorv::testing::alive_of(run).empty());
+    EXPECT_FALSE(f.has("spr.out"));
+  }
 }

@@ -4,6 +4,7 @@
 // Include it in a test built with the definitions that
 // tests/scenario/CMakeLists.txt gives scenario_tests.
 #pragma once
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,21 @@ class ScenarioFolder {
     const fs::path file = root_ / ("script" + tag + ".txt");
     write_bytes(file, script);
     return run_file(file, "", tag);
+  }
+  // Starts dorv-scenario on a script (UTF-8) without waiting for it, for a
+  // test that kills the program during the run; its process number, -1 when
+  // it could not be started. Its output goes where run()'s would.
+  pid_t start(const std::string& script, const std::string& tag) const {
+    const fs::path file = root_ / ("script" + tag + ".txt");
+    write_bytes(file, script);
+    const std::string out = (root_ / ("out" + tag + ".txt")).string(), err = (root_ / ("err" + tag + ".txt")).string();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || ::dup2(o, STDOUT_FILENO) < 0 || ::dup2(e, STDERR_FILENO) < 0) ::_exit(127);
+    ::execl(DORV_SCENARIO, DORV_SCENARIO, dir().c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   // A file beside the program folder, for runs that wait for each other.
   fs::path beside(const std::string& name) const { return root_ / name; }

@@ -1,0 +1,327 @@
+#include "platform/command_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/run_record.h"
+#include "text/codepage.h"
+
+extern char** environ;
+
+namespace dorv::sys {
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- the keeper
+//
+// The keeper is forked from a program that has other threads (the toolkit's,
+// the reapers of earlier runs): until the command file's shell is executed,
+// and in the keeper for all its life, only calls that are safe after such a
+// fork are made (no memory allocation, no locks, no streams).
+
+namespace {
+
+// What the keeper needs, made ready by the program before the fork.
+struct KeeperPlan {
+  const char* folder;
+  char* const* argv;
+  char* const* envp;
+  int life;    // read end of the pipe that closes when the program ends
+  int output;  // write end of the output pipe, or -1: the program's own output
+};
+
+volatile sig_atomic_t end_asked = 0;
+void ask_end(int) { end_asked = 1; }
+// Only wakes the keeper's wait: a child has ended.
+void child_ended(int) {}
+
+void set_signal(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void pause_ms(long ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+// Every file the program had open is closed but `keep`: above all the
+// program's lock files, which must not outlive the program in its keeper.
+void close_files_but(int keep) {
+#ifdef SYS_close_range
+  if (keep > 3 && syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u) != 0) goto one_by_one;
+  if (syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u) == 0) return;
+one_by_one:
+#endif
+  rlimit limit{};
+  const int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1 << 20 ? static_cast<int>(limit.rlim_cur)
+                                                                                       : 1 << 16;
+  for (int fd = 3; fd < last; ++fd)
+    if (fd != keep) close(fd);
+}
+
+// The keeper's children as /proc lists them (the living and the dead not
+// yet reaped); -1 when the list cannot be read.
+int children_of(pid_t self, pid_t* out, int room) {
+  char path[64] = "/proc/self/task/";
+  char* at = path + 16;
+  char digits[16];
+  int n = 0;
+  for (pid_t v = self; v > 0 && n < 15; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  while (n > 0) *at++ = digits[--n];
+  const char tail[] = "/children";
+  for (const char* t = tail; *t;) *at++ = *t++;
+  *at = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int count = 0;
+  pid_t value = 0;
+  bool in_number = false;
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] >= '0' && buffer[i] <= '9') {
+        value = value * 10 + (buffer[i] - '0');
+        in_number = true;
+      } else if (in_number) {
+        if (count < room) out[count++] = value;
+        value = 0;
+        in_number = false;
+      }
+    }
+  }
+  if (in_number && count < room) out[count++] = value;
+  close(fd);
+  return count;
+}
+
+// Sends a signal to the run: the keeper's own group (which the keeper
+// ignores, for a hang-up) and every child that has left it, with that
+// child's own group.
+void signal_run(pid_t self, int signal) {
+  if (signal != SIGKILL) kill(-self, signal);
+  pid_t children[256];
+  const int count = children_of(self, children, 256);
+  for (int i = 0; i < count; ++i) {
+    const pid_t group = getpgid(children[i]);
+    if (group == self) continue;
+    kill(children[i], signal);
+    if (group == children[i]) kill(-group, signal);
+  }
+  // The last kill takes the keeper with its group, at once.
+  if (signal == SIGKILL) kill(-self, SIGKILL);
+}
+
+int exit_code(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+[[noreturn]] void keep(const KeeperPlan& plan) {
+  // The program's signal handlers are no code to run here.
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction current {};
+    if (s == SIGKILL || s == SIGSTOP || sigaction(s, nullptr, &current) != 0) continue;
+    if (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL) set_signal(s, SIG_DFL);
+  }
+  // The keeper reaps its children itself and sees the shell's end at once:
+  // the two signals that wake it are let in only while it waits, so that
+  // none comes between a look and the wait.
+  set_signal(SIGCHLD, child_ended);
+  set_signal(SIGTERM, ask_end);
+  // The keeper hangs up its own group, itself excepted.
+  set_signal(SIGHUP, SIG_IGN);
+  sigset_t none, wakers;
+  sigemptyset(&none);
+  sigemptyset(&wakers);
+  sigaddset(&wakers, SIGCHLD);
+  sigaddset(&wakers, SIGTERM);
+  sigprocmask(SIG_SETMASK, &wakers, nullptr);
+
+  const pid_t self = getpid();
+  setsid();
+  // What leaves the group and loses its parent comes back to the keeper.
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+  if (plan.output >= 0) {
+    dup2(plan.output, STDOUT_FILENO);
+    dup2(plan.output, STDERR_FILENO);
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (nothing >= 0 && nothing != STDIN_FILENO) {
+      dup2(nothing, STDIN_FILENO);
+      close(nothing);
+    }
+  }
+  close_files_but(plan.life);
+
+  const pid_t shell = fork();
+  if (shell == 0) {
+    close(plan.life);
+    set_signal(SIGHUP, SIG_DFL);
+    set_signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(plan.folder) != 0) _exit(126);
+    execve("/bin/sh", plan.argv, plan.envp);
+    _exit(127);
+  }
+  if (shell < 0) _exit(126);
+
+  // The run: until the command file ends, the program ends or asks.
+  int status = 0;
+  bool shell_ended = false;
+  const auto reap = [&] {
+    for (;;) {
+      int s = 0;
+      const pid_t pid = waitpid(-1, &s, WNOHANG);
+      if (pid > 0) {
+        if (pid == shell) {
+          status = s;
+          shell_ended = true;
+        }
+        continue;
+      }
+      return pid < 0 && errno == ECHILD;  // nothing of the run is left
+    }
+  };
+  while (!end_asked && !shell_ended) {
+    pollfd life{plan.life, POLLIN, 0};
+    const timespec look{1, 0};
+    if (ppoll(&life, 1, &look, &none) > 0 && life.revents != 0) break;  // the program is gone
+    if (reap()) break;
+  }
+  // Its end: what is left gets a hang-up, then, after the grace, a kill.
+  const long long kill_at = now_ms() + std::chrono::milliseconds(kCommandRunGrace).count();
+  bool hung_up = false;
+  for (;;) {
+    if (reap()) _exit(shell_ended ? exit_code(status) : 128 + SIGHUP);
+    if (!hung_up) {
+      signal_run(self, SIGHUP);
+      hung_up = true;
+    } else if (now_ms() >= kill_at) {
+      signal_run(self, SIGKILL);
+    }
+    pause_ms(10);
+  }
+}
+
+// The descriptor moved above the standard three, where the keeper's own
+// output and input go.
+int above_standard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the program's side
+
+struct CommandRun::State {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool running = true;
+  int life = -1;  // write end of the keeper's pipe, held until the run ends
+  fs::path folder;
+  std::optional<RunRecord> record;
+};
+
+CommandRun::CommandRun(int keeper, int output, std::shared_ptr<State> state)
+    : keeper_(keeper), output_(output), state_(std::move(state)) {}
+
+CommandRun::~CommandRun() {
+  if (output_ >= 0) close(output_);
+}
+
+std::shared_ptr<CommandRun> CommandRun::start(const fs::path& given_folder, const std::wstring& name,
+                                              CommandOutput output) {
+  std::error_code ec;
+  const fs::path folder = fs::absolute(given_folder, ec);
+  if (ec || !fs::is_regular_file(folder / fs::path(to_utf8(name)), ec)) return nullptr;
+  std::string folder_text = folder.string(), shell = "/bin/sh", file = to_utf8(name);
+  char* const argv[] = {shell.data(), file.data(), nullptr};
+
+  int life[2] = {-1, -1}, out[2] = {-1, -1};
+  if (pipe2(life, O_CLOEXEC) != 0) return nullptr;
+  if (output == CommandOutput::Pipe && pipe2(out, O_CLOEXEC) != 0) {
+    close(life[0]);
+    close(life[1]);
+    return nullptr;
+  }
+  life[0] = above_standard(life[0]);
+  out[1] = above_standard(out[1]);
+  const KeeperPlan plan{folder_text.c_str(), argv, environ, life[0], out[1]};
+  const pid_t keeper = (life[0] >= 0 && (output != CommandOutput::Pipe || out[1] >= 0)) ? fork() : -1;
+  if (keeper == 0) keep(plan);
+  for (int fd : {life[0], out[1]})
+    if (fd >= 0) close(fd);
+  if (keeper < 0) {
+    for (int fd : {life[1], out[0]})
+      if (fd >= 0) close(fd);
+    return nullptr;
+  }
+
+  auto state = std::make_shared<State>();
+  state->life = life[1];
+  state->folder = folder;
+  state->record = record_of_new_run(keeper);
+  if (state->record) write_run_record(folder, *state->record);
+  // The keeper is seen to end without being reaped, so that its number
+  // stays its own while stop() may still signal it.
+  std::thread([state, keeper] {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    if (state->record) remove_run_record(state->folder, *state->record);
+    std::lock_guard lock(state->mutex);
+    int status = 0;
+    while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(state->life);
+    state->running = false;
+    state->ended.notify_all();
+  }).detach();
+  return std::shared_ptr<CommandRun>(new CommandRun(keeper, out[0], std::move(state)));
+}
+
+bool CommandRun::running() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->running;
+}
+
+void CommandRun::stop() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->running) ::kill(keeper_, SIGTERM);
+}
+
+bool CommandRun::wait_for_end(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->ended.wait_for(lock, limit, [this] { return !state_->running; });
+}
+
+}  // namespace dorv::sys

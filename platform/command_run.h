@@ -1,0 +1,69 @@
+// A command file's run belongs to the program that started it. The command
+// file runs under a keeper of its own, a small process forked from the
+// program that leads the run's process group and session:
+//
+//   program ── keeper (group and session leader, subreaper)
+//                 └── /bin/sh <command file> ── the solvers it starts ...
+//
+// The keeper holds the read end of a pipe whose write end only the program
+// holds. When the program ends, however it ends (a kill included), the pipe
+// closes and the keeper ends the run: a hang-up to the whole group and to
+// anything that left it, and a kill for what is still there a few seconds
+// later. It does the same when the program asks it to (stop), and when the
+// command file ends and leaves something running behind it. The keeper ends
+// last, so that "the run has ended" means that no process of it is left.
+//
+// A run is recorded in the program folder (prom.run: the keeper, the program
+// and the boot they belong to), so that a later start can find a run that
+// outlived its program all the same (its keeper killed with it) and end it
+// before it clears the working files.
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace dorv::sys {
+
+// Where a command file's output goes: to the program's own output, or into a
+// pipe that the program reads (a console window shows it).
+enum class CommandOutput { Program, Pipe };
+
+class CommandRun {
+ public:
+  // Starts "/bin/sh <name>" in `folder` under its keeper and returns at
+  // once; null when the command file is not there or could not be started.
+  static std::shared_ptr<CommandRun> start(const std::filesystem::path& folder, const std::wstring& name,
+                                           CommandOutput output);
+  // Leaves the run going: it still ends with the program, or with stop().
+  ~CommandRun();
+  CommandRun(const CommandRun&) = delete;
+  CommandRun& operator=(const CommandRun&) = delete;
+
+  // True until the command file and every process it started have ended.
+  bool running() const;
+  // The run's process group (and session): the keeper's process number.
+  int group() const { return keeper_; }
+  // The read end of the output pipe (CommandOutput::Pipe), -1 otherwise.
+  int output() const { return output_; }
+  // Asks the run to end: a hang-up to the command file and all it started,
+  // a kill for what has not ended a few seconds later. Returns at once.
+  void stop();
+  // Waits up to `limit` for the run to end; true when it has.
+  bool wait_for_end(std::chrono::milliseconds limit) const;
+
+  struct State;
+
+ private:
+  CommandRun(int keeper, int output, std::shared_ptr<State> state);
+  int keeper_;
+  int output_;
+  std::shared_ptr<State> state_;
+};
+
+// How long a run that is asked to end has for its own clean-up (a command
+// file removes its flag, empties an answer it did not finish) before what is
+// left of it is killed.
+inline constexpr std::chrono::seconds kCommandRunGrace{2};
+
+}  // namespace dorv::sys
