@@ -129,7 +129,7 @@ bool told_by_the_write_probe(int error) {
 }  // namespace
 
 HeldLocks take_program_folder_lock(const std::wstring& lock_file) {
-  const fs::path file = sys::resolve(lock_file);
+  const fs::path file = on_disk(lock_file);
   for (;;) {
     std::variant<HeldLocks, LockHolder> taken;
     try {

@@ -93,7 +93,8 @@ struct flock locked_byte(short type) {
 // The holder's kernel locks, on its file open for reading only (a lock
 // must not keep its folder's file system from being made read-only): a
 // shared flock and a shared lock on the byte. Either conflicts with the
-// exclusive lock a taker tries, and with the previous version's flock.
+// exclusive lock a taker tries, and with the flock that a holder of the way
+// before this one tries.
 void hold_kernel_locks(int fd, const FileSystemKind& kind) {
   if (kernel_lock_refusal_for_tests) return;
   if (!kind.locks_bar_reading) (void)::flock(fd, LOCK_SH | LOCK_NB);

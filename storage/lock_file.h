@@ -10,76 +10,81 @@
 // decided by the file's server for every client alike.
 //
 // 1. Taking. The holder writes its whole text into a temporary file of its
-//    own beside the lock (".prr.lck.<random>"), takes its kernel locks on
-//    it, makes it readable and writable by every user whatever the umask
-//    (so that any user of the folder can tell who holds it and take it over
-//    once its holder is gone), flushes it on a file system that is not
-//    local, and links it to the lock's name. link() makes the name or fails
-//    with EEXIST in one step on every file system (on NFS a link whose
-//    answer was lost is told by the temporary's link count); the temporary's
-//    name is then removed. A lock file is thus never seen without its text.
+//    own beside the lock (".prr.lck.<16 hex digits>"), makes it readable
+//    and writable by every user whatever the umask (so that any user of the
+//    folder can tell who holds it and take it over once its holder is
+//    gone), flushes it where the file system is not local, takes its kernel
+//    locks (2.) and links it to the lock's name. link() makes the name or
+//    fails with EEXIST in one step on every file system; on NFS a link whose
+//    answer was lost is told by the temporary's link count. The temporary's
+//    name is then removed. So a lock file is never seen without its text.
 //    Where the file system has no hard links (FAT, some FUSE shares) the
-//    lock file itself is created exclusively (O_EXCL), kernel-locked, then
-//    written. A temporary left by a taker that crashed is removed by the
-//    next holder once it is ten seconds old.
-// 2. The holder keeps the file open with its kernel locks for as long as it
-//    holds the lock: flock on the whole file (what the previous version
-//    looks for), and an open-file-description lock on one byte far past the
-//    text (F_OFD_SETLK at 1 GiB), which an NFS client takes at the server
-//    and which NFS clients, the server's own processes and SMB all see.
-//    On SMB a byte-range lock bars reading the bytes it covers, so flock,
-//    a lock on the whole file there, is left out and the text stays
-//    readable. Any refusal of a kernel lock is no failure: the file holds
-//    the lock all the same, and only the judgment below loses a witness.
+//    lock file itself is made exclusively (O_EXCL) and then written. A
+//    temporary left by a taker that crashed is removed by the next holder
+//    once it is ten seconds old. A text that cannot be written whole (no
+//    room) leaves the lock held all the same: it only says less.
+// 2. The holder keeps the file open for reading only (a lock must not keep
+//    its folder's file system from being made read-only), with shared
+//    kernel locks: flock on the whole file, and an open-file-description
+//    lock on one byte far past the text (1 GiB), which an NFS client takes
+//    at the server, where the server's own processes and the other clients
+//    see it. On SMB a byte-range lock bars the others from reading what it
+//    covers, and flock is one on the whole file there: flock is left out,
+//    and the text stays readable. Any refusal of a kernel lock is no
+//    failure: the file holds the lock all the same, and the judgment below
+//    only loses a witness.
 // 3. The text says who holds the lock: "host pid", a token of this taking,
-//    "file" (every earlier version takes such a file for a lock held by the
-//    file alone, which it is), then the holder's boot of its computer, its
+//    "file" (the ways before this one take such a file for a lock the file
+//    alone holds, which it is), then the boot of the holder's computer, its
 //    process namespace, its process's start, the computer's persistent
-//    identity and when it was taken. It is a claim, nothing more: liveness
-//    is judged from what this computer can see.
+//    identity and when the lock was taken. It is a claim, nothing more:
+//    whether the holder lives is judged from what this computer can see.
 // 4. Judging a lock file found. It is opened without following a link,
 //    without blocking, for reading and writing where this user may (an NFS
-//    client locks only files open for writing) and else for reading; any
-//    other kind of file at its name (a folder, a FIFO, a device) is refused
-//    by name, never opened or waited on. Its holder is
-//    - alive when anyone holds a kernel lock on it (flock, or a lock on
-//      the byte), on any file system;
+//    client takes an exclusive lock only on a file open for writing) and
+//    else for reading. Anything else at its name (a folder, a FIFO, a
+//    device) is told by name, never opened or waited on. Its holder is
+//    - alive when anyone holds a kernel lock on it (flock, or a lock on the
+//      byte), on any file system;
 //    - judged by its process when it took the lock on this computer in this
 //      boot and in this process namespace: alive while that process runs
 //      with the start the text gives, dead once it has ended (a pid given
-//      again to another process is told by its start);
+//      again to another process is told by its start). This holds on every
+//      file system, shares included;
 //    - dead when its computer's identity is this computer's, its boot is
 //      another and it took the lock before this boot: this computer was
-//      restarted since. A computer made from the same image that took it
-//      later is not taken for this one;
-//    - dead when its kernel lock is free on a local file system (ext4,
+//      restarted since. A computer made from the same image, which took the
+//      lock after this one booted, is not taken for this one;
+//    - dead when no kernel lock is held on it on a local file system (ext4,
 //      xfs, btrfs, tmpfs, overlay, f2fs, FAT, ...), whose kernel locks reach
-//      every process of this computer, and its text says it took kernel
-//      locks: the previous version's ("kernel"), this version's from another
-//      process namespace of this boot, or a file too short to say;
-//    - for the earliest texts ("host pid", or the previous version's
-//      "file" where the kernel could not lock), which held no kernel lock:
-//      dead when the host name is this computer's and that process is gone
-//      from it; else alive as far as anyone can tell;
-//    - else unknown: a holder on another computer, on a file system where a
-//      free kernel lock proves nothing (NFS, SMB, FUSE, 9p, anything not
-//      known to be local). Nobody can tell from here whether it lives.
+//      every process of this computer, and its text says its holder took
+//      kernel locks: a holder of the way before this one ("kernel"), one of
+//      this version in another process namespace of this boot, or a file
+//      too short to say;
+//    - for texts of the earliest way ("host pid" alone, or "file" where the
+//      way before this one could not lock), whose holders took no kernel
+//      lock: dead when the host name is this computer's and that process is
+//      gone from it; else alive as far as anyone can tell;
+//    - else unknown: a holder on another computer, where a free kernel lock
+//      proves nothing (NFS, SMB, FUSE, 9p, anything not known to be local:
+//      locks that stay on a client, or a lease that ended) and no process
+//      of this computer can be asked.
 // 5. A dead holder's lock is taken over at once, without a box. The taker
-//    takes the lock "<name>.break" the same way, opens the lock file and
-//    takes its kernel locks (so that the previous version cannot take it
-//    meanwhile), checks that the name still stands for the very file judged
-//    (the same file, size, time and text), removes it, releases the break
-//    lock and takes the lock afresh. Under the break lock only the file
-//    judged is removed, so two takers never both hold the lock. A break
-//    lock left by a crash is judged as any lock is, under its own break
-//    lock.
+//    takes the lock "<name>.break" the same way, opens the lock file, takes
+//    its kernel locks (so that a holder of the way before this one cannot
+//    take it in place meanwhile), checks that the name still stands for the
+//    very file judged (the same file, size, time and text), removes it,
+//    releases the break lock and takes the lock afresh. Under the break
+//    lock only the file judged is removed, so two takers never both hold
+//    the lock. A break lock left by a crash is judged as any lock is, under
+//    its own break lock.
 // 6. A lock whose holder is unknown is waited for as a live one; then it is
-//    returned as busy with what is known: the holder's computer, process and
-//    since when (from its text, or the file's time), and that its liveness
-//    is not known. The caller may ask the user and take it over
-//    (break_lock): exactly the file judged is removed, as in 5. That
-//    computer's own next start takes its dead lock over at once (same boot:
-//    by its process; after a restart: by its identity).
+//    returned busy with what is known: the holder's computer, process and
+//    since when (from its text, or the file's time), and that nobody can
+//    tell whether it lives. The caller may ask the user and take it over
+//    (break_lock): exactly the file judged is removed, as in 5. The
+//    holder's computer, at its own next start, takes its dead lock over at
+//    once (same boot: by its process; after a restart: by its identity).
 // 7. Releasing: the file is removed while the kernel locks are still held,
 //    and only while its name still stands for this holder's own file (the
 //    same file, this holder's text): another holder's file is never
@@ -90,10 +95,13 @@
 //    each without asking, and when one stays busy all that were taken are
 //    released before the caller asks the user (take_locks).
 //
-// Where it cannot hold: a holder of the previous version, which trusted
-// flock, still takes a lock over on a share whose clients keep kernel locks
-// to themselves; a computer cloned from this one with the same host name
-// is taken for this one by the earliest texts, which say nothing more.
+// Where it cannot hold: a holder of the way before this one trusts flock,
+// and on a share whose clients keep kernel locks to themselves still takes
+// over a lock held from another client; a computer cloned from this one
+// with the same host name is taken for this one by the earliest texts,
+// which say nothing more. A FUSE share that caches names may answer EEXIST
+// for a file another client removed a moment ago: the taker waits a moment
+// longer, nothing worse.
 #pragma once
 #include <chrono>
 #include <cstdint>

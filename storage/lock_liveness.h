@@ -28,9 +28,9 @@ ProcessIdentity this_process();
 enum class HolderFormat {
   Unreadable,  // empty, or not to be read by this user
   Earliest,    // "host pid": the file alone is the lock, no kernel lock
-  KernelHeld,  // "host pid", token, "kernel": its holder kept a kernel lock on it
-  FileHeld,    // "host pid", token, "file": the file alone, where the kernel could not lock
-  Current,     // "host pid", token, "file" and the holder's identity
+  KernelHeld,  // "host pid", token, "kernel": the way before this one; its holder kept flock on it
+  FileHeld,    // "host pid", token, "file": that way where the kernel could not lock; no kernel lock
+  Current,     // "host pid", token, "file" and the holder's identity: this way
 };
 
 // What a lock file says of its holder.
@@ -43,8 +43,8 @@ struct HolderText {
   long long since = 0;       // when the lock was taken, seconds since 1970 (Current only); 0 unknown
 };
 
-// The text a holder writes: readable by every version of the program, each
-// of which takes it for a lock that the file alone holds.
+// The text a holder writes: every earlier way reads it as a lock that the
+// file alone holds, which it is.
 std::string holder_text(const ProcessIdentity& holder, std::string_view token, long long since);
 // A lock file's text, whatever wrote it; nothing in it is trusted beyond
 // what is read here.

@@ -102,9 +102,9 @@ TEST_F(LockFileTest, ALockLeftByAHolderKnownToBeGoneIsTakenAtOnce) {
       {"this version, its process number given to another process since",
        current_text([](ProcessIdentity& h) { h.pid = ::getppid(), h.start = 1; })},
       {"this version, its process gone", current_text([&](ProcessIdentity& h) { h.pid = std::stoll(gone); })},
-      {"the previous version", "host 1\r\n0123\r\nkernel\r\n"},
-      {"the previous version, before it said how", "host 1\r\n0123\r\n"},
-      {"the previous version without kernel locks, on this computer", me + " " + gone + "\r\n0123\r\nfile\r\n"},
+      {"the way before this one, by flock", "host 1\r\n0123\r\nkernel\r\n"},
+      {"the way before this one, before it said how", "host 1\r\n0123\r\n"},
+      {"the way before this one, where it could not lock, on this computer", me + " " + gone + "\r\n0123\r\nfile\r\n"},
       {"the earliest version, on this computer", me + " " + gone + "\r\n"},
       {"a holder that crashed before its text was written", ""},
   };
@@ -148,7 +148,7 @@ TEST_F(LockFileTest, AHolderNobodyCanTellAliveIsWaitedForNamedAndTakenOverOnlyBy
        "far-host", "77"},
       {"this version, a computer made from this one's image, since this boot",
        current_text([](ProcessIdentity& h) { h.host = "twin", h.pid = 78, h.boot = "b3"; }), "twin", "78"},
-      {"the previous version without kernel locks, another computer", "far-host 77\r\n0123\r\nfile\r\n", "far-host",
+      {"the way before this one, where it could not lock, another computer", "far-host 77\r\n0123\r\nfile\r\n", "far-host",
        "77"},
       {"the earliest version, another computer", "far-host 77\r\n", "far-host", "77"},
       {"the earliest version, a process of this computer that runs", me + " " + live + "\r\n", me, live},
@@ -182,7 +182,7 @@ TEST_F(LockFileTest, AHolderNobodyCanTellAliveIsWaitedForNamedAndTakenOverOnlyBy
 
 TEST_F(LockFileTest, ALiveHolderIsWaitedForAndNamed) {
   {
-    // The previous version, keeping its kernel lock.
+    // The way before this one, keeping its kernel lock.
     LockHeldByAnotherProcess live(at("prr.lck"), "other-host 4242");
     ASSERT_TRUE(live.held());
     const auto begin = Clock::now();
@@ -414,7 +414,7 @@ TEST_F(TwoViewsTest, ALockTakenThroughOneViewExcludesTheOther) {
     live.crash();
     EXPECT_EQ(lock_taker(far.prefix(), "hold '" + second.string() + "' 0 < /dev/null"), "taken\n");
   }
-  // The previous version's live holder, whose flock does not reach the
+  // A live holder of the way before this one, whose flock does not reach the
   // other view: not taken over.
   LockHeldByAnotherProcess previous(views_->first() / "dorv.lck", "old-station 55");
   ASSERT_TRUE(previous.held());

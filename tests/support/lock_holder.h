@@ -1,8 +1,8 @@
 // Holders of a lock file in a process of their own.
 //
-// LockHeldByAnotherProcess holds it as an earlier version of the program
-// did: the previous version kept a kernel lock (flock) on the file with its
-// text "host pid", a token and "kernel"; the earliest made the file
+// LockHeldByAnotherProcess holds it as the program did before this version:
+// the way before this one kept a kernel lock (flock) on the file with its
+// text "host pid", a token and "kernel"; the earliest way made the file
 // exclusively with the one line "host pid" and held no kernel lock. It holds
 // until the test lets it go (or the object ends); the process then ends
 // without removing the file, and the kernel drops its lock.
