@@ -42,6 +42,8 @@ constexpr auto kTemporaryAge = std::chrono::seconds(10);
 // A break lock whose holder is unknown and that stands this long is given
 // up together with the lock it guards, when the user gives that one up.
 constexpr auto kBreakLockAge = std::chrono::seconds(60);
+// A lock file without its text, this young, may be about to get it.
+constexpr auto kUnwrittenFor = std::chrono::seconds(2);
 // A lock file that keeps changing under a taker is refused in the end.
 constexpr auto kChangingFor = std::chrono::seconds(10);
 
@@ -160,6 +162,12 @@ LockFileStamp stamp_of(const fs::path& file, const struct stat& st) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+std::chrono::system_clock::time_point since_of(const Found& found) {
+  if (found.holder.since > 0) return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.holder.since));
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::nanoseconds(found.stamp.modified_ns)));
+}
+
 // Something that is no regular file stands at a lock's name: told by name.
 [[noreturn]] void refuse_other_kind(const fs::path& name, const struct stat& st) {
   throw FileError(name, FileError::Step::Create, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile);
@@ -213,13 +221,13 @@ std::optional<Found> inspect(const fs::path& name, const fs::path& file) {
   }
   found.holder = read_holder_text(found.stamp.text);
   found.liveness = judge_holder(found.holder, kernel, kind);
+  // A file without its text may be one that its maker is about to write
+  // (the earliest way, or where links cannot be made): dead only once it
+  // has stood so for a while.
+  if (found.holder.format == HolderFormat::Unreadable && found.liveness == Liveness::Dead &&
+      std::chrono::system_clock::now() - since_of(found) < kUnwrittenFor)
+    found.liveness = Liveness::Unknown;
   return found;
-}
-
-std::chrono::system_clock::time_point since_of(const Found& found) {
-  if (found.holder.since > 0) return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.holder.since));
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::nanoseconds(found.stamp.modified_ns)));
 }
 
 LockHolder holder_of(const fs::path& name, const Found& found) {
@@ -311,6 +319,9 @@ Attempt create_exclusively(const fs::path& name, const fs::path& file, Held& hel
     if (errno == EEXIST) return Attempt::Found;
     throw FileError(name, FileError::Step::Create, errno);
   }
+  // Locked before it says anything, so that nobody takes it for a file
+  // left without its text meanwhile.
+  hold_kernel_locks(written, file_system_of(written));
   const std::string text = new_holder_text();
   const int fd = hold_written(written, file, text);
   const int failure = errno;
@@ -449,9 +460,9 @@ Broken break_found(const fs::path& name, const LockFileStamp& judged, int depth,
 // lock that this break lock guards.
 bool take_one(const fs::path& name, const std::string& key, Clock::time_point deadline, bool for_run,
               LockHolder& busy, int depth, bool given_up) {
-  static std::mt19937 gen(std::random_device{}());
-  const auto changing_until = Clock::now() + kChangingFor;
-  int looks = 0, rereads = 0;
+  thread_local std::mt19937 gen(std::random_device{}());
+  Clock::time_point changing_since;  // of the changes in a row
+  int looks = 0, changes = 0, rereads = 0;
   for (;;) {
     std::optional<Found> found;
     {
@@ -487,10 +498,12 @@ bool take_one(const fs::path& name, const std::string& key, Clock::time_point de
     if (!found) {
       // Opened a moment too early or too late (made, removed or replaced
       // meanwhile): looked at again, but not for ever.
-      if (Clock::now() > changing_until) throw FileError(name, FileError::Step::Create, ELOOP);
-      if (++looks > 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (changes++ == 0) changing_since = Clock::now();
+      if (Clock::now() - changing_since > kChangingFor) throw FileError(name, FileError::Step::Create, ELOOP);
+      if (changes > 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
+    changes = 0;
     busy = holder_of(name, *found);
     // A text caught while an earlier version writes it: read once more.
     if (found->holder.format == HolderFormat::Unreadable && found->stamp.readable && rereads++ < 3) {

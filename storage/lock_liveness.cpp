@@ -218,7 +218,8 @@ HolderText read_holder_text(std::string_view bytes) {
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   HolderText out;
   if (lines.empty() || lines.front().empty()) return out;
-  out.who = lines.front();
+  // A host name has at most 255 bytes, a process number a few digits.
+  out.who = lines.front().substr(0, 300);
   const auto blank = out.who.find_last_of(" \t");
   if (blank != std::string::npos && number_of(std::string_view(out.who).substr(blank + 1), out.pid) && out.pid > 0) {
     out.host = trimmed(std::string_view(out.who).substr(0, blank));

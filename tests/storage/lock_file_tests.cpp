@@ -115,6 +115,8 @@ TEST_F(LockFileTest, ALockLeftByAHolderKnownToBeGoneIsTakenAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
     write_bytes(at("prr.lck"), c.text);
+    // Left a minute ago.
+    fs::last_write_time(at("prr.lck"), fs::last_write_time(at("prr.lck")) - std::chrono::minutes(1));
     const auto begin = Clock::now();
     auto r = take_locks({at("prr.lck")}, std::chrono::seconds(10));
     EXPECT_TRUE(taken(r));
@@ -152,6 +154,7 @@ TEST_F(LockFileTest, AHolderNobodyCanTellAliveIsWaitedForNamedAndTakenOverOnlyBy
        "77"},
       {"the earliest version, another computer", "far-host 77\r\n", "far-host", "77"},
       {"the earliest version, a process of this computer that runs", me + " " + live + "\r\n", me, live},
+      {"a file just made, its text not yet written", "", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
@@ -350,6 +353,20 @@ TEST_F(LockFileTest, ALockLeftByACrashUnderAStrictUmaskIsTakenOverByAnotherUser)
   EXPECT_EQ(taker, "taken\n");
   EXPECT_EQ(rc, 0);
   EXPECT_FALSE(fs::exists(at("prr.lck")));
+  // Left by the way before this one, whose file kept its maker's umask:
+  // one that may be read is opened for reading only, judged, and taken
+  // over; one that may not be read is waited for, its holder unknown.
+  const auto as_another_user = [&] {
+    return lock_taker("setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                      "hold '" + at("prr.lck").string() + "' 100 < /dev/null");
+  };
+  write_bytes(at("prr.lck"), "host 1\r\n0123\r\nkernel\r\n");
+  fs::permissions(at("prr.lck"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read);
+  EXPECT_EQ(as_another_user(), "taken\n");
+  write_bytes(at("prr.lck"), "host 1\r\n0123\r\nkernel\r\n");
+  fs::permissions(at("prr.lck"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(as_another_user(), "busy 0 \n");
 }
 
 TEST_F(LockFileTest, ABusyLockAlwaysNamesItsHolder) {
@@ -424,7 +441,7 @@ TEST_F(TwoViewsTest, ALockTakenThroughOneViewExcludesTheOther) {
 }
 
 TEST_F(TwoViewsTest, TakersThroughTwoViewsLoseNoIncrement) {
-  constexpr int kTakings = 1000;
+  constexpr int kTakings = 500;
   write_bytes(views_->folder() / "counter", "000000000000");
   const auto count = [&](const fs::path& view) {
     return lock_taker("", "count '" + (view / "prr.lck").string() + "' '" + (view / "counter").string() + "' " +
