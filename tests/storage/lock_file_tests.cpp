@@ -250,6 +250,20 @@ TEST_F(LockFileTest, ALockFileReplacedByAnotherHoldersIsNotRemoved) {
   EXPECT_EQ(read_bytes(at("prr.lck")), "someone else\r\n");
 }
 
+TEST_F(LockFileTest, TemporariesOfTakersThatCrashedAreRemovedByTheNextHolder) {
+  const std::string old_one = ".tidy.lck.0123456789abcdef", old_break = ".tidy.lck.break.fedcba9876543210",
+                    young = ".tidy.lck.00112233445566ff", other = ".tidy.lck.keep";
+  for (const auto& name : {old_one, old_break, young, other}) write_bytes(at(name), "x");
+  for (const auto& name : {old_one, old_break, other})
+    fs::last_write_time(at(name), fs::last_write_time(at(name)) - std::chrono::minutes(1));
+  ASSERT_TRUE(taken(take_locks({at("tidy.lck")}, std::chrono::milliseconds(0))));
+  EXPECT_FALSE(fs::exists(at(old_one)));
+  EXPECT_FALSE(fs::exists(at(old_break)));
+  // One that may still be a taker's, and a file that is none, stay.
+  EXPECT_TRUE(fs::exists(at(young)));
+  EXPECT_TRUE(fs::exists(at(other)));
+}
+
 TEST_F(LockFileTest, AnyRefusalOfTheKernelLockLeavesTheFileToHoldIt) {
   // Where the kernel refuses to lock (an NFS client without a file open for
   // writing says EBADF), the file alone holds the lock: it excludes another
