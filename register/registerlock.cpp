@@ -1,6 +1,8 @@
 #include "register/registerlock.h"
 
+#include <algorithm>
 #include <ctime>
+#include <cwchar>
 #include <utility>
 
 #include "platform/files.h"
