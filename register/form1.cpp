@@ -79,26 +79,8 @@ void Form1::form_load() {
     writable = false;
   }
   // The working files belong to the program folder: a second copy of the
-  // program there would clear and store the first one's. It is told which
-  // program holds the folder and does not go on; the lock dies with its
-  // holder.
-  if (writable) {
-    try {
-      auto taken = take_lock_for_run(sys::resolve(kProgramFolderLock));
-      if (auto* held = std::get_if<HeldLocks>(&taken)) {
-        program_folder_lock_ = std::move(*held);
-      } else {
-        const LockHolder& holder = std::get<LockHolder>(taken);
-        ui::msg_box(L"В папке " + sys::name_of(sys::current_folder()) + L" уже работает программа ВИРН-Дорв" +
-                        (holder.who.empty() ? L"" : L" (" + holder.who + L")") +
-                        L".\r\nВторая копия программы в этой папке работать не может.",
-                    MsgButtons::OK, MsgIcon::Critical, L"Предупреждение");
-        ui::end_program(75);
-      }
-    } catch (const FileError&) {
-      // No room for the lock file: the write probe below tells it.
-    }
-  }
+  // program there would clear and store the first one's.
+  if (writable) program_folder_lock_ = take_program_folder_lock(kProgramFolderLock);
   if (writable) sys::end_earlier_command_run(sys::current_folder());
   if (writable) Modul1::ClearWorkingFiles();
   register_state_.ProgramVersion = L"5.4.0";
@@ -137,6 +119,7 @@ void Form1::form_load() {
   // reads or copies the stored calculations.
   read_register_prefix();
   recover_saves_at_start(register_state_);
+  clear_dead_storage_locks(register_state_);
 
   // A first start unpacks the example pack and goes through the mirror and
   // the rebuild once more; a second pass never unpacks again.

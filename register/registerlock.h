@@ -5,8 +5,12 @@
 // number holds the register folder's lock; every save, deletion and
 // recovery of stored calculations holds the register's and the mirror's.
 // A lock held by a live program is waited for up to RegisterLockWait, then
-// the user is asked to try again or give up; no lock is held while that box
-// is open.
+// the user is asked to try again or give up; one whose holder nobody can
+// tell alive (another computer on a share whose locks do not reach it) is
+// waited for as long, and the box offers to take it over. The box names
+// which register is busy, the holder's computer and process and since when;
+// no lock is held while it is open. The program folder's own lock, held for
+// the whole run, keeps a second copy of the program out of the folder.
 #pragma once
 #include <chrono>
 #include <stdexcept>
@@ -32,6 +36,19 @@ inline std::chrono::milliseconds RegisterLockWait{10000};
 
 // The lock file of the register folder, as the program names it.
 inline constexpr const wchar_t* kLockFile = L"prr.lck";
+
+// The program folder's lock `lock_file`, held for the whole run: another
+// copy that holds it is told (with its computer and process) and this one
+// ends; one whose holder cannot be known alive may be taken over by the
+// user's word. Something else at the lock's name is told by name and the
+// program ends; a lock file that cannot be made for want of room or rights
+// is left to the write probe that follows, and nothing is held.
+HeldLocks take_program_folder_lock(const std::wstring& lock_file);
+
+// Removes the storage lock files (the register's and the mirror's) that a
+// program which has ended left, so that a start with nothing to recover
+// leaves none behind; a live holder's stays.
+void clear_dead_storage_locks(const Modul1::RegisterState& state);
 
 // The lock of the register folder `prefix` (empty: the program folder).
 class RegisterLock {

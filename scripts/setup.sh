@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian 12 machine (as root), by package name.
 set -euo pipefail
+# bindfs and fuse3 give the tests two views of one folder that keep their
+# kernel locks to themselves, as clients of a network share may.
 packages=(build-essential cmake googletest libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
-          qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth fonts-liberation2 poppler-utils)
+          qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth fonts-liberation2 poppler-utils
+          bindfs fuse3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

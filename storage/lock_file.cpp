@@ -1,45 +1,65 @@
 #include "storage/lock_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "storage/atomic_file.h"
 #include "storage/link_rule.h"
+#include "storage/lock_liveness.h"
 #include "text/codepage.h"
 #include "text/fileerror.h"
-#include "text/lines.h"
 #include "text/strings.h"
 
 namespace dorv {
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How a lock is held, as the third line of its file says: by the kernel
-// lock on the open file, or by the file alone.
-constexpr std::string_view kHeldByKernel = "kernel";
-constexpr std::string_view kHeldByFile = "file";
+// The byte a holder locks: far past any text, so that a file system whose
+// byte-range locks bar reading (SMB) still lets everyone read who holds it.
+constexpr off_t kLockedByte = off_t{1} << 30;
+// The lock a taker holds while it removes a dead holder's file, beside it.
+constexpr std::string_view kBreakSuffix = ".break";
+// Break locks of break locks, at most: each is held for a moment only.
+constexpr int kBreakDepth = 2;
+// How long a break lock is waited for: another taker holds it a moment.
+constexpr auto kBreakWait = std::chrono::seconds(2);
+// A temporary file this old is no taker's any more.
+constexpr auto kTemporaryAge = std::chrono::seconds(10);
+// A break lock whose holder is unknown and that stands this long is given
+// up together with the lock it guards, when the user gives that one up.
+constexpr auto kBreakLockAge = std::chrono::seconds(60);
+// A lock file without its text, this young, may be about to get it.
+constexpr auto kUnwrittenFor = std::chrono::seconds(2);
+// A lock file that keeps changing under a taker is refused in the end.
+constexpr auto kChangingFor = std::chrono::seconds(10);
 
 // A lock this process holds.
 struct Held {
-  fs::path file;    // the file locked: the lock's name, or the end of its link in its folder
+  fs::path file;  // the file locked: the lock's name, or the end of its link in its folder
   int count = 0;
-  int fd = -1;      // open and locked while held by the kernel; -1 when the file alone holds it
-  std::string token;
+  int fd = -1;  // open, with the kernel locks, while held
+  std::string text;
   bool for_run = false;
 };
 
-std::mutex& registry_mutex() {
-  static std::mutex m;
+// Taking, breaking and the registry go under one mutex; a break takes its
+// break lock within it.
+std::recursive_mutex& registry_mutex() {
+  static std::recursive_mutex m;
   return m;
 }
 std::map<std::string, Held>& registry() {
@@ -54,19 +74,6 @@ std::string key_of(const fs::path& file) {
   return (ec ? file : canonical).lexically_normal().string();
 }
 
-std::string this_host() {
-  char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-  return host;
-}
-
-std::string holder_text(const std::string& token, std::string_view how) {
-  return this_host() + " " + std::to_string(::getpid()) + "\r\n" + token + "\r\n" + std::string(how) + "\r\n";
-}
-
-// What a lock file says: its lines (who, token, how held).
-std::vector<std::wstring> lines_of(std::string_view bytes) { return split_lines(from_utf8(bytes)); }
-
 std::string read_open_file(int fd) {
   std::string bytes(4096, '\0');
   const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
@@ -74,177 +81,441 @@ std::string read_open_file(int fd) {
   return bytes;
 }
 
-std::string read_named_file(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string bytes = read_open_file(fd);
-  ::close(fd);
-  return bytes;
+// ---------------------------------------------------------------- kernel locks
+
+struct flock locked_byte(short type) {
+  struct flock byte {};
+  byte.l_type = type;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = kLockedByte;
+  byte.l_len = 1;
+  return byte;
 }
 
-LockHolder holder_of(const fs::path& file, std::string_view bytes, bool alive_known) {
-  const auto lines = lines_of(bytes);
-  return {file, lines.empty() ? std::wstring() : trim(lines.front()), alive_known};
+// The holder's kernel locks, on its file open for reading only (a lock
+// must not keep its folder's file system from being made read-only): a
+// shared flock and a shared lock on the byte. Either conflicts with the
+// exclusive lock a taker tries, and with the flock that a holder of the way
+// before this one tries.
+void hold_kernel_locks(int fd, const FileSystemKind& kind) {
+  if (kernel_lock_refusal_for_tests) return;
+  if (!kind.locks_bar_reading) (void)::flock(fd, LOCK_SH | LOCK_NB);
+  struct flock byte = locked_byte(F_RDLCK);
+  (void)::fcntl(fd, F_OFD_SETLK, &byte);
 }
 
-bool same_file(int fd, const fs::path& file) {
-  struct stat open {}, named {};
-  return ::fstat(fd, &open) == 0 && ::lstat(file.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
+bool busy_error(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
 
-bool cannot_lock(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == ENOSYS;
-}
-
-// The text only tells who holds the lock: a file that cannot take it (no
-// room) is still locked, and says nothing.
-void write_holder_text(const fs::path& file, std::string_view text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  write_all(fd, text);
-  ::close(fd);
-}
-
-enum class Attempt { Taken, Busy, Again };
-
-// The file itself is the lock, where the kernel cannot lock it: the file
-// just created (fd) takes the holder's text, token and all.
-void hold_by_file(const fs::path& name, const fs::path& file, int created, Held& held) {
-  ::close(created);
-  held.token = random_hex(32);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int failure = errno;
-    ::unlink(file.c_str());
-    throw FileError(name, FileError::Step::Write, failure);
+// Whether anyone holds a kernel lock on the open file. A flock found free
+// is taken for a moment and let go at once.
+KernelLock kernel_lock_of(int fd, const FileSystemKind& kind) {
+  if (kernel_lock_refusal_for_tests) return KernelLock::CannotTell;
+  bool told = true;
+  struct flock byte = locked_byte(F_WRLCK);
+  if (::fcntl(fd, F_OFD_GETLK, &byte) == 0) {
+    if (byte.l_type != F_UNLCK) return KernelLock::Held;
+  } else {
+    told = false;
   }
-  int failure = write_all(fd, holder_text(held.token, kHeldByFile)) ? 0 : errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (failure) {
-    // Without its token nobody could ever tell the file for this holder's.
-    ::unlink(file.c_str());
-    throw FileError(name, FileError::Step::Write, failure);
+  if (!kind.locks_bar_reading) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::flock(fd, LOCK_UN);
+    else if (errno == EWOULDBLOCK)
+      return KernelLock::Held;
+    else
+      told = false;
   }
-  held.file = file;
+  return told ? KernelLock::Free : KernelLock::CannotTell;
 }
 
-// The lock file opened, created when there is none; `created` says which.
-int open_lock_file(const fs::path& name, const fs::path& file, bool& created) {
-  created = false;
-  // Held open for reading only: a lock must not keep its folder's file
-  // system from being made read-only.
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) return -1;  // made meanwhile: opened again
-  }
-  // Made a link between the look and the opening: looked at again.
-  if (fd < 0 && errno != ELOOP) throw FileError(name, FileError::Step::Create, errno);
+// Takes the kernel locks of a file about to be removed: false when someone
+// holds one. A lock that cannot be taken at all is no holder.
+bool lock_to_remove(int fd, const FileSystemKind& kind) {
+  if (kernel_lock_refusal_for_tests) return true;
+  if (!kind.locks_bar_reading && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  struct flock byte = locked_byte(F_WRLCK);
+  return !(::fcntl(fd, F_OFD_SETLK, &byte) != 0 && busy_error(errno));
+}
+
+// ---------------------------------------------------------------- a lock file found
+
+// A lock file as a taker found it, and its holder judged.
+struct Found {
+  LockFileStamp stamp;
+  HolderText holder;
+  Liveness liveness = Liveness::Unknown;
+};
+
+std::int64_t modified_ns(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+LockFileStamp stamp_of(const fs::path& file, const struct stat& st) {
+  LockFileStamp stamp;
+  stamp.file = file;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified_ns = modified_ns(st);
+  return stamp;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::chrono::system_clock::time_point since_of(const Found& found) {
+  if (found.holder.since > 0) return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.holder.since));
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::nanoseconds(found.stamp.modified_ns)));
+}
+
+// Something that is no regular file stands at a lock's name: told by name.
+[[noreturn]] void refuse_other_kind(const fs::path& name, const struct stat& st) {
+  throw FileError(name, FileError::Step::Create, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile);
+}
+
+// Opens a lock file to judge or remove it: for reading and writing where
+// this user may, else for reading; without following a link and without
+// blocking. -1 with errno when it cannot be opened.
+int open_lock_file(const fs::path& file) {
+  constexpr int kHow = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(file.c_str(), O_RDWR | kHow);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+    fd = ::open(file.c_str(), O_RDONLY | kHow);
   return fd;
 }
 
-Attempt take_once(const fs::path& name, Held& held, LockHolder& busy, bool& lockable) {
-  // A lock file that is a link in its folder stays one; one that leads out
-  // of it is refused.
-  const fs::path file = file_in_its_folder(name, FileError::Step::Create);
-  bool created = false;
-  const int fd = open_lock_file(name, file, created);
-  if (fd < 0) return Attempt::Again;
-  if (kernel_locks_refused_for_tests || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = kernel_locks_refused_for_tests ? ENOLCK : errno;
-    if (error == EWOULDBLOCK) {
-      busy = holder_of(name, read_open_file(fd), true);
+// The lock file at `file`, judged; none when it went away or changed while
+// it was looked at (look again). Throws FileError for anything else than a
+// regular file at the name.
+std::optional<Found> inspect(const fs::path& name, const fs::path& file) {
+  struct stat named {};
+  if (::lstat(file.c_str(), &named) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw FileError(name, FileError::Step::Read, errno);
+  }
+  if (S_ISLNK(named.st_mode)) return std::nullopt;  // made a link meanwhile: resolved again
+  if (!S_ISREG(named.st_mode)) refuse_other_kind(name, named);
+  Found found;
+  KernelLock kernel = KernelLock::CannotTell;
+  FileSystemKind kind;
+  const int fd = open_lock_file(file);
+  if (fd >= 0) {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !same_file(opened, named) || !S_ISREG(opened.st_mode)) {
       ::close(fd);
-      return Attempt::Busy;
+      return std::nullopt;
     }
-    if (!cannot_lock(error)) {
-      ::close(fd);
-      throw FileError(name, FileError::Step::Create, error);
-    }
-    lockable = false;
-    if (created) {
-      hold_by_file(name, file, fd, held);
-      return Attempt::Taken;
-    }
-    busy = holder_of(name, read_open_file(fd), false);
+    found.stamp = stamp_of(file, opened);
+    found.stamp.text = read_open_file(fd);
+    found.stamp.readable = true;
+    kind = file_system_of(fd);
+    kernel = kernel_lock_of(fd, kind);
     ::close(fd);
-    return Attempt::Busy;
+  } else {
+    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
+    if (errno != EACCES && errno != EPERM) throw FileError(name, FileError::Step::Read, errno);
+    // Not to be opened by this user (a lock of an earlier version made under
+    // a strict umask): judged by what the folder shows of it.
+    found.stamp = stamp_of(file, named);
+    kind = file_system_of(file.parent_path());
   }
-  // The holder before removed the file after this one opened it: the lock
-  // is on a file nobody else sees.
-  if (!same_file(fd, file)) {
+  found.holder = read_holder_text(found.stamp.text);
+  found.liveness = judge_holder(found.holder, kernel, kind);
+  // A file without its text may be one that its maker is about to write
+  // (the earliest way, or where links cannot be made): dead only once it
+  // has stood so for a while.
+  if (found.holder.format == HolderFormat::Unreadable && found.liveness == Liveness::Dead &&
+      std::chrono::system_clock::now() - since_of(found) < kUnwrittenFor)
+    found.liveness = Liveness::Unknown;
+  return found;
+}
+
+LockHolder holder_of(const fs::path& name, const Found& found) {
+  LockHolder holder;
+  holder.file = name;
+  holder.who = from_utf8(found.holder.who);
+  holder.computer = from_utf8(found.holder.host);
+  if (found.holder.pid > 0) holder.process = std::to_wstring(found.holder.pid);
+  holder.since = since_of(found);
+  holder.alive_known = found.liveness == Liveness::Alive;
+  holder.judged = found.stamp;
+  return holder;
+}
+
+// ---------------------------------------------------------------- taking
+
+// A temporary file of a taker beside lock file `lock`: "." + its name + "."
+// + 16 hex digits; a break lock's temporaries carry ".break" in between.
+std::string temporary_prefix(const fs::path& lock) { return "." + lock.filename().string() + "."; }
+
+bool temporary_of(const std::string& name, const std::string& prefix) {
+  if (!name.starts_with(prefix)) return false;
+  std::string_view rest = std::string_view(name).substr(prefix.size());
+  while (rest.starts_with(kBreakSuffix.substr(1)) && rest.size() > kBreakSuffix.size() &&
+         rest[kBreakSuffix.size() - 1] == '.')
+    rest.remove_prefix(kBreakSuffix.size());
+  return rest.size() == 16 && rest.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Temporaries of takers that crashed between making and linking them;
+// looked for once a run per lock.
+void remove_temporaries_left(const fs::path& file) {
+  const std::string prefix = temporary_prefix(file);
+  DIR* folder = ::opendir(file.parent_path().c_str());
+  if (!folder) return;
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (!temporary_of(name, prefix)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto written = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    if (now - written > kTemporaryAge) ::unlinkat(::dirfd(folder), name.c_str(), 0);
+  }
+  ::closedir(folder);
+}
+
+// The file system has no hard links, or none for this file.
+bool no_links(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+}
+
+enum class Attempt { Taken, Found, Again };
+
+// The holder's text written into a file just made (`written`, open for
+// writing), and the file opened again for reading only with the holder's
+// kernel locks: the descriptor the holder keeps. The text only tells who
+// holds the lock: a file that cannot take it all (no room, a size limit)
+// holds the lock all the same, and says less. -1 with errno when the file
+// cannot be opened again.
+int hold_written(int written, const fs::path& path, const std::string& text) {
+  const FileSystemKind kind = file_system_of(written);
+  (void)write_all(written, text);
+  // On a share the text must reach the server before others look.
+  if (!kind.local) (void)::fdatasync(written);
+  // Readable and writable by every user whatever the umask: anyone who may
+  // use the folder can tell who holds it and take it over once it is dead.
+  (void)::fchmod(written, 0666);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat a {}, b {};
+  if (fd >= 0 && (::fstat(fd, &a) != 0 || ::fstat(written, &b) != 0 || !same_file(a, b))) {
     ::close(fd);
-    return Attempt::Again;
+    errno = ESTALE;
+    return -1;
   }
-  const std::string before = read_open_file(fd);
-  const auto lines = lines_of(before);
-  if (lines.size() > 2 && trim(lines[2]) == from_utf8(kHeldByFile)) {
-    // Taken by one who cannot lock: his while the file stands.
-    busy = holder_of(name, before, false);
-    ::close(fd);
-    return Attempt::Busy;
+  if (fd >= 0) hold_kernel_locks(fd, kind);
+  return fd;
+}
+
+std::string new_holder_text() {
+  return holder_text(this_process(), random_hex(32), static_cast<long long>(std::time(nullptr)));
+}
+
+// Where links cannot be made: the lock file itself made exclusively, then
+// written (the earliest way, with this version's text).
+Attempt create_exclusively(const fs::path& name, const fs::path& file, Held& held) {
+  const int written = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (written < 0) {
+    if (errno == EEXIST) return Attempt::Found;
+    throw FileError(name, FileError::Step::Create, errno);
   }
-  held.token = random_hex(32);
-  write_holder_text(file, holder_text(held.token, kHeldByKernel));
+  // Locked before it says anything, so that nobody takes it for a file
+  // left without its text meanwhile.
+  hold_kernel_locks(written, file_system_of(written));
+  const std::string text = new_holder_text();
+  const int fd = hold_written(written, file, text);
+  const int failure = errno;
+  ::close(written);
+  if (fd < 0) {
+    ::unlink(file.c_str());
+    throw FileError(name, FileError::Step::Create, failure);
+  }
   held.fd = fd;
   held.file = file;
+  held.text = read_open_file(fd);  // as far as it could be written
   return Attempt::Taken;
 }
 
-void release(Held& held) {
-  if (held.fd >= 0) {
-    // Removed while still locked, and only while the name still stands for
-    // the file locked: another holder's file is never removed.
-    if (same_file(held.fd, held.file)) ::unlink(held.file.c_str());
-    ::close(held.fd);
-    held.fd = -1;
-    return;
+// One attempt to take the lock of `name`: taken, or a lock file found there.
+Attempt take_once(const fs::path& name, const fs::path& file, Held& held) {
+  const fs::path temporary = file.parent_path() / (temporary_prefix(file) + random_hex(16));
+  const int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (written < 0) throw FileError(name, FileError::Step::Create, errno);
+  const std::string text = new_holder_text();
+  const int fd = hold_written(written, temporary, text);
+  if (fd < 0) {
+    const int failure = errno;
+    ::close(written);
+    ::unlink(temporary.c_str());
+    throw FileError(name, FileError::Step::Create, failure);
   }
-  const auto lines = lines_of(read_named_file(held.file));
-  if (lines.size() > 1 && to_utf8(trim(lines[1])) == held.token) ::unlink(held.file.c_str());
+  int failure = ::link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
+  if (failure) {
+    // NFS: the link made, its answer lost and the call repeated.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 2) failure = 0;
+  }
+  ::close(written);
+  ::unlink(temporary.c_str());
+  if (!failure) {
+    held.fd = fd;
+    held.file = file;
+    held.text = read_open_file(fd);  // as far as it could be written
+    return Attempt::Taken;
+  }
+  ::close(fd);
+  if (failure == EEXIST) return Attempt::Found;
+  if (failure == ENOENT) return Attempt::Again;  // the temporary removed meanwhile
+  if (no_links(failure)) return create_exclusively(name, file, held);
+  throw FileError(name, FileError::Step::Create, failure);
 }
 
-// Takes one lock, waiting up to the deadline; true when taken.
-bool take_one(const fs::path& name, const std::string& key, std::chrono::steady_clock::time_point deadline,
-              bool for_run, LockHolder& busy) {
-  static std::mt19937 gen(std::random_device{}());
-  // Opened a moment too early or too late (the file was removed or made
-  // meanwhile): looked at again, but not for ever.
-  int again = 0;
+void release(Held& held) {
+  // Removed while still locked, and only while the name still stands for
+  // this holder's own file: another holder's is never removed.
+  struct stat opened {}, named {};
+  if (::fstat(held.fd, &opened) == 0 && ::lstat(held.file.c_str(), &named) == 0 && same_file(opened, named) &&
+      S_ISREG(named.st_mode)) {
+    const int fd = ::open(held.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      if (read_open_file(fd) == held.text) ::unlink(held.file.c_str());
+      ::close(fd);
+    }
+  }
+  ::close(held.fd);
+  held.fd = -1;
+}
+
+// A lock file of this very process that it does not hold (a release that
+// could not remove it): nobody's. One it holds under another name of the
+// same file is its own, and busy.
+bool left_by_this_process(const Found& found) {
+  const ProcessIdentity me = this_process();
+  const ProcessIdentity& holder = found.holder.identity;
+  if (found.holder.format != HolderFormat::Current || holder.pid != me.pid || holder.start != me.start ||
+      holder.boot != me.boot || holder.pid_namespace != me.pid_namespace)
+    return false;
+  for (const auto& [key, held] : registry())
+    if (held.text == found.stamp.text) return false;
+  return true;
+}
+
+enum class Broken { Yes, Changed, Busy };
+
+bool take_one(const fs::path& name, const std::string& key, Clock::time_point deadline, bool for_run,
+              LockHolder& busy, int depth, bool given_up);
+void release_key(const std::string& key);
+
+// Removes the lock file judged, only while it still stands (5.): under the
+// break lock beside it, with the file's kernel locks taken.
+Broken break_found(const fs::path& name, const LockFileStamp& judged, int depth, bool given_up) {
+  if (depth >= kBreakDepth) return Broken::Busy;
+  const fs::path breaker = judged.file.parent_path() / (judged.file.filename().string() + std::string(kBreakSuffix));
+  const std::string key = key_of(breaker);
+  LockHolder break_holder;
+  if (!take_one(breaker, key, Clock::now() + kBreakWait, false, break_holder, depth + 1, given_up)) return Broken::Busy;
+  struct ReleaseBreak {
+    const std::string& key;
+    ~ReleaseBreak() { release_key(key); }
+  } release_break{key};
+
+  const fs::path& file = judged.file;
+  struct stat named {};
+  if (::lstat(file.c_str(), &named) != 0) return errno == ENOENT ? Broken::Yes : Broken::Changed;
+  if (!S_ISREG(named.st_mode)) return Broken::Changed;
+  const int fd = open_lock_file(file);
+  if (fd < 0) {
+    if (errno == ENOENT) return Broken::Yes;
+    // Not to be opened: the same file by what the folder shows.
+    const auto stamp = stamp_of(file, named);
+    if (judged.readable || stamp.inode != judged.inode || stamp.device != judged.device ||
+        stamp.size != judged.size || stamp.modified_ns != judged.modified_ns)
+      return Broken::Changed;
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw FileError(name, FileError::Step::Delete, errno);
+    return Broken::Yes;
+  }
+  struct stat opened {};
+  const bool same = ::fstat(fd, &opened) == 0 && same_file(opened, named) && opened.st_dev == judged.device &&
+                    opened.st_ino == judged.inode && static_cast<std::uint64_t>(opened.st_size) == judged.size &&
+                    modified_ns(opened) == judged.modified_ns && read_open_file(fd) == judged.text;
+  Broken result = Broken::Changed;
+  if (same && lock_to_remove(fd, file_system_of(fd))) {
+    // Still at its name now that nobody else can take it in place.
+    struct stat again {};
+    if (::lstat(file.c_str(), &again) == 0 && same_file(again, opened)) {
+      if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        const int failure = errno;
+        ::close(fd);
+        throw FileError(name, FileError::Step::Delete, failure);
+      }
+      result = Broken::Yes;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+// Takes one lock, waiting up to the deadline; true when taken. `depth`
+// counts the break locks above this one; `given_up`: the user gave up the
+// lock that this break lock guards.
+bool take_one(const fs::path& name, const std::string& key, Clock::time_point deadline, bool for_run,
+              LockHolder& busy, int depth, bool given_up) {
+  thread_local std::mt19937 gen(std::random_device{}());
+  Clock::time_point changing_since;  // of the changes in a row
+  int looks = 0, changes = 0, rereads = 0;
   for (;;) {
-    Held held;
-    held.for_run = for_run;
-    bool lockable = true;
-    Attempt attempt = Attempt::Again;
+    std::optional<Found> found;
     {
       std::lock_guard guard(registry_mutex());
       if (auto it = registry().find(key); it != registry().end()) {
         ++it->second.count;
         return true;
       }
-      attempt = take_once(name, held, busy, lockable);
+      // A lock file that is a link in its folder stays one; one that leads
+      // out of it is refused.
+      const fs::path file = file_in_its_folder(name, FileError::Step::Create);
+      Held held;
+      held.for_run = for_run;
+      const Attempt attempt = take_once(name, file, held);
       if (attempt == Attempt::Taken) {
-        if (for_run && !lockable) {
-          // Nobody could ever tell a run that ended from one that goes on.
-          release(held);
-          return true;
-        }
+        static std::set<std::string> tidied;
+        if (tidied.insert(key).second) remove_temporaries_left(file);
         held.count = 1;
         registry()[key] = std::move(held);
         return true;
       }
+      if (attempt == Attempt::Found) found = inspect(name, file);
+      if (found && found->liveness == Liveness::Alive && left_by_this_process(*found))
+        found->liveness = Liveness::Dead;
+      if (found && found->liveness == Liveness::Unknown && given_up && depth > 0 &&
+          std::chrono::system_clock::now() - since_of(*found) > kBreakLockAge)
+        found->liveness = Liveness::Dead;
+      if (found && found->liveness == Liveness::Dead) {
+        const Broken broken = break_found(name, found->stamp, depth, given_up);
+        if (broken != Broken::Busy) found.reset();  // taken away: taken again at once
+      }
     }
-    if (attempt == Attempt::Again) {
-      if (++again > 10000) throw FileError(name, FileError::Step::Create, ELOOP);
+    if (!found) {
+      // Opened a moment too early or too late (made, removed or replaced
+      // meanwhile): looked at again, but not for ever.
+      if (changes++ == 0) changing_since = Clock::now();
+      if (Clock::now() - changing_since > kChangingFor) throw FileError(name, FileError::Step::Create, ELOOP);
+      if (changes > 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    // A run's lock that only a file could hold: nothing is taken.
-    if (for_run && !busy.alive_known) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    // A few milliseconds, not the same for two who wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 + gen() % 6));
+    changes = 0;
+    busy = holder_of(name, *found);
+    // A text caught while an earlier version writes it: read once more.
+    if (found->holder.format == HolderFormat::Unreadable && found->stamp.readable && rereads++ < 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (for_run || Clock::now() >= deadline) return false;
+    // A few milliseconds, not the same for two who wait; longer once the
+    // wait has lasted.
+    const bool long_wait = Clock::now() + std::chrono::seconds(1) < deadline && looks > 200;
+    std::this_thread::sleep_for(std::chrono::milliseconds(long_wait ? 20 + gen() % 20 : 2 + gen() % 6));
+    ++looks;
   }
 }
 
@@ -278,7 +549,7 @@ std::variant<HeldLocks, LockHolder> take_locks(const std::vector<fs::path>& file
   for (const auto& file : files) {
     const std::string key = key_of(file);
     LockHolder busy;
-    if (!take_one(file, key, std::chrono::steady_clock::now() + wait, false, busy)) {
+    if (!take_one(file, key, Clock::now() + wait, false, busy, 0, false)) {
       held.release();
       return busy;
     }
@@ -291,10 +562,23 @@ std::variant<HeldLocks, LockHolder> take_lock_for_run(const fs::path& file) {
   HeldLocks held;
   const std::string key = key_of(file);
   LockHolder busy;
-  if (!take_one(file, key, std::chrono::steady_clock::now(), true, busy)) return busy;
-  std::lock_guard guard(registry_mutex());
-  if (registry().contains(key)) held.files_.push_back(key);
+  if (!take_one(file, key, Clock::now(), true, busy, 0, false)) return busy;
+  held.files_.push_back(key);
   return held;
+}
+
+bool break_lock(const LockHolder& holder) {
+  std::lock_guard guard(registry_mutex());
+  if (holder.judged.file.empty()) return false;
+  return break_found(holder.file, holder.judged, 0, true) == Broken::Yes;
+}
+
+void clear_dead_lock(const fs::path& name) {
+  std::lock_guard guard(registry_mutex());
+  if (registry().contains(key_of(name))) return;
+  const fs::path file = file_in_its_folder(name, FileError::Step::Create);
+  if (const auto found = inspect(name, file); found && found->liveness == Liveness::Dead)
+    break_found(name, found->stamp, 0, false);
 }
 
 std::vector<fs::path> locks_held() {

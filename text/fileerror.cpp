@@ -42,6 +42,7 @@ std::wstring reason_text(int error_number) {
     case ENAMETOOLONG: return L"слишком длинное имя";
     case ELOOP: return L"ссылки в пути замкнуты в круг";
     case kLinkLeavesFolder: return L"файл является ссылкой на файл вне своей папки";
+    case kNotARegularFile: return L"на этом месте находится не файл, а канал или устройство";
     case EMFILE:
     case ENFILE: return L"открыто слишком много файлов";
     default: return L"ошибка системы " + std::to_wstring(error_number);

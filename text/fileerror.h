@@ -35,6 +35,9 @@ class FileError : public std::runtime_error {
 // Not a system error: a file that is a symbolic link leading out of the
 // folder it lies in, which the programs never follow.
 inline constexpr int kLinkLeavesFolder = -1;
+// Not a system error: at the file's name stands something that is no
+// regular file and no folder (a FIFO, a device, a socket).
+inline constexpr int kNotARegularFile = -2;
 
 // The sentence of a failed step on a named file.
 std::wstring file_error_text(const std::wstring& name, FileError::Step step, int error_number);

@@ -20,6 +20,7 @@
 #include "register/form5.h"
 #include "register/form6.h"
 #include "register/modul1.h"
+#include "register/registerlock.h"
 #include "support.h"
 #include "text/codepage.h"
 
@@ -235,5 +236,50 @@ TEST_F(RegisterWindow, ArrowKeysChooseTheKindAndThePrintLanguage) {
   setup.show(dorv::ui::ShowMode::Modal);
   EXPECT_TRUE(name_asked);
   EXPECT_EQ(Modul1::Register.PrintLanguage, L"2");
+  form.unload();
+}
+
+TEST_F(RegisterWindow, ALockWhoseHolderNobodyCanTellAliveIsAskedAboutWithTryingAgainAsTheDefault) {
+  dorv::front::QtHost host;
+  dorv::reg::Form1 form(Modul1::Register);
+  form.show();
+  QWidget* window = host.window_of(form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  // A workstation of another computer holds the register, as far as its
+  // lock file says; nobody here can tell whether it still runs.
+  std::ofstream(dir_ / "prr.lck", std::ios::binary) << "far-station 4711\r\n";
+  const auto wait = dorv::reg::RegisterLockWait;
+  dorv::reg::RegisterLockWait = std::chrono::milliseconds(10);
+  QString text;
+  QStringList captions;
+  int asked = 0;
+  // The deletion's question, then the lock's box twice: Enter tries again,
+  // then the user gives up.
+  when_modal([&](QWidget* w) {
+    button_with_text(w, QStringLiteral("Да"))->click();
+    when_modal([&](QWidget* box) {
+      ++asked;
+      text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+      for (QPushButton* b : buttons_in_order(box)) captions << b->text();
+      screenshot(box, QStringLiteral("register-lock-unknown-holder.png"));
+      QTest::keyClick(box, Qt::Key_Return);
+      when_modal([&](QWidget* again) {
+        ++asked;
+        button_with_text(again, QStringLiteral("Отмена"))->click();
+      });
+    });
+  });
+  form.Command5.click();
+  settle();
+  dorv::reg::RegisterLockWait = wait;
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(captions, (QStringList{"Да", "Нет", "Отмена"}));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("С "))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("перечень расчетов занимает программа ВИРН-Дорв на компьютере "
+                                           "«far-station» (процесс 4711)")))
+      << text.toStdString();
+  // Nothing was deleted, and the other workstation's lock stands.
+  EXPECT_TRUE(fs::exists(dir_ / "prr.lck"));
+  EXPECT_TRUE(fs::exists(dir_ / "perform" / "4in.prr"));
   form.unload();
 }

@@ -157,8 +157,15 @@ TEST_F(StorageTest, AHeldRegisterIsWaitedForThenTheUserMayRetryOrGiveUp) {
   const auto& asked = host_.messages()[host_.messages().size() - 2].request;
   EXPECT_EQ(asked.title, L"Перечень расчетов");
   EXPECT_EQ(asked.buttons, ui::MsgButtons::RetryCancel);
-  EXPECT_EQ(asked.text, L"Перечень расчетов занят: его сейчас изменяет другая работающая программа (other-host 4242), "
-                       L"файл " + dorv::from_utf8(fs::absolute(at("prr.lck")).lexically_normal().string()) + L".\r\nПовторить попытку?");
+  // The register, the holder's computer and process, and since when.
+  const std::wstring head = L"Сейчас перечень расчетов изменяет программа ВИРН-Дорв на компьютере «other-host» "
+                            L"(процесс 4242), с ";
+  const std::wstring tail = L".\r\nФайл блокировки: " +
+                            dorv::from_utf8(fs::absolute(at("prr.lck")).lexically_normal().string()) +
+                            L".\r\nПовторить попытку?";
+  EXPECT_EQ(asked.text.rfind(head, 0), 0u) << to_utf8(asked.text);
+  EXPECT_EQ(asked.text.size() - asked.text.rfind(tail), tail.size()) << to_utf8(asked.text);
+  EXPECT_EQ(asked.text.size(), head.size() + 19 + tail.size()) << to_utf8(asked.text);
   EXPECT_EQ(last_message().text, L"Расчет 3-R не сохранен: перечень расчетов занят другим рабочим местом.");
   EXPECT_FALSE(exists("perform/3in.prr"));
   EXPECT_TRUE(exists("prr.lck"));
@@ -176,6 +183,64 @@ TEST_F(StorageTest, AHeldRegisterIsWaitedForThenTheUserMayRetryOrGiveUp) {
   EXPECT_EQ(bytes("perform/3in.prr"), "input\r\n");
   EXPECT_EQ(bytes("prr.kat"), cp(L" 3-R\r\n1\r\nДом\r\n"));
   EXPECT_FALSE(exists("prr.lck"));
+  EXPECT_TRUE(host_.script_done());
+  RegisterLockWait = wait;
+}
+
+TEST_F(StorageTest, ARegisterHeldByAnUnknownHolderIsNamedAndMayBeTakenOverByTheUsersWord) {
+  // A holder on another computer, where nobody can tell whether it lives:
+  // waited for, then the box names the register that is busy, the holder's
+  // computer, process and since when, and offers to take it over.
+  const auto wait = RegisterLockWait;
+  RegisterLockWait = std::chrono::milliseconds(20);
+  fs::create_directories(root_ / "shared" / "perform");
+  const struct {
+    const char* register_kind;
+    fs::path lock;
+    std::wstring named;
+    bool shared;
+  } cases[] = {
+      {"the program folder's own", at("prr.lck"), L" перечень расчетов занимает ", false},
+      {"the shared one", root_ / "shared" / "prr.lck",
+       L" общий перечень расчетов в папке " + dorv::from_utf8((root_ / "shared").string()) + L" занимает ", true},
+      {"the computer's mirror", mirror().parent_path() / "prr.lck",
+       L" копию расчетов этого компьютера в папке " + dorv::from_utf8(mirror().string()) +
+           L", которой пользуется и другая папка программы, занимает ",
+       false},
+  };
+  int n = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.register_kind);
+    if (c.shared) {
+      put("ined1", dorv::from_utf8((root_ / "shared").string()) + L"/\r\n");
+      start();
+    }
+    write_bytes(c.lock, "far-host 77\r\n");
+    put("rezult1.txt", L"input\r\n");
+    put("rezres.txt", L"report\r\n");
+    Modul1::set_storage_paths(++n);
+    Modul1::Register.OpenedFromRegister = false;
+    // Tried again, then taken over.
+    host_.answer_message(MsgResult::No);
+    host_.answer_message(MsgResult::Yes);
+    const std::size_t before = host_.messages().size();
+    EXPECT_TRUE(f().store_calculation({L" " + std::to_wstring(n) + L"-R", L"1", L"Дом"}));
+    ASSERT_EQ(host_.messages().size(), before + 2);
+    const auto& asked = host_.messages()[before].request;
+    EXPECT_EQ(asked.title, L"Перечень расчетов");
+    EXPECT_EQ(asked.buttons, ui::MsgButtons::YesNoCancel);
+    EXPECT_EQ(asked.default_button, 1);
+    EXPECT_EQ(asked.text.rfind(L"С ", 0), 0u) << to_utf8(asked.text);
+    for (const std::wstring& part :
+         {L" (уже " + std::wstring(), c.named + L"программа ВИРН-Дорв на компьютере «far-host» (процесс 77).\r\n",
+          L"Файл блокировки: " + dorv::from_utf8(c.lock.string()) + L".\r\n",
+          std::wstring(L"Отсюда нельзя узнать, работает ли еще эта программа."),
+          std::wstring(L"«Да» — снять и продолжить, «Нет» — повторить попытку, «Отмена» — отказаться.")})
+      EXPECT_NE(asked.text.find(part), std::wstring::npos) << to_utf8(part) << "\n" << to_utf8(asked.text);
+    EXPECT_EQ(host_.messages()[before + 1].request.buttons, ui::MsgButtons::YesNoCancel);
+    EXPECT_FALSE(fs::exists(c.lock));
+    EXPECT_TRUE(locks_held().empty());
+  }
   EXPECT_TRUE(host_.script_done());
   RegisterLockWait = wait;
 }

@@ -147,6 +147,9 @@ TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst
     // The crash left the lock files: the next start takes them over.
     start_in_turn({r.b.get(), r.a.get()});
     expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 1, whole_new);
+    // Nor is any lock file left, whether or not there was anything to do.
+    for (const fs::path& lock : {r.shared / "prr.lck", r.a->mirror_lock(), r.b->mirror_lock()})
+      EXPECT_FALSE(fs::exists(lock)) << lock;
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
@@ -200,15 +203,21 @@ TEST(CrashRecovery, TwoRegistersSharingOneMirrorNeverFinishEachOthersSavesHalf) 
       dorv::testing::LockHeldByAnotherProcess live(a.mirror_lock());
       ASSERT_TRUE(live.held());
       const auto busy = b.run("lock-wait 20\nanswer Cancel\nanswer Cancel\n" + kShow);
-      // The lock file is named as it is on the disk.
-      EXPECT_NE(busy.out.find("Перечень расчетов занят: его сейчас изменяет другая работающая программа "
-                              "(other-host 4242), файл " + a.mirror_lock().string() + ".\\n"),
+      // The box names the mirror that another program folder uses, the
+      // holder, and the lock file as it is on the disk.
+      EXPECT_NE(busy.out.find("Сейчас копию расчетов этого компьютера в папке " + a.mirror().string() +
+                              ", которой пользуется и другая папка программы, изменяет программа ВИРН-Дорв на "
+                              "компьютере «other-host» (процесс 4242), с "),
+                std::string::npos)
+          << busy.out;
+      EXPECT_NE(busy.out.find(".\\nФайл блокировки: " + a.mirror_lock().string() + ".\\nПовторить попытку?"),
                 std::string::npos)
           << busy.out;
       EXPECT_EQ(files_of(a.mirror(), 1), before);
     }
     start_in_turn({&b, &a});
     expect_whole_and_mirrored(a.dir() / "perform", a.mirror(), 1, whole_new);
+    for (const fs::path& lock : {a.dir() / "prr.lck", a.mirror_lock()}) EXPECT_FALSE(fs::exists(lock)) << lock;
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }

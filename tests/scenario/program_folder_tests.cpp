@@ -4,11 +4,15 @@
 // stored whole.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "tests/scenario/scenario.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -46,6 +50,66 @@ TEST(ProgramFolder, ASecondCopyOnAFolderInUseIsToldWhoHoldsItAndTouchesNothing) 
   EXPECT_NE(dorv::read_bytes(folder.dir() / "perform" / "3in.prr"), stored);
   EXPECT_NE(folder.get("prr.kat").find(L" 3-R\r\n21/11\r\nНовое имя\r\n"), std::wstring::npos) << dorv::to_utf8(folder.get("prr.kat"));
   EXPECT_FALSE(fs::exists(folder.dir() / "dorv.lck"));
+}
+
+TEST(ProgramFolder, AFileClaimingTheFileOnlyWaySwitchesNoProtectionOff) {
+  // A program of this computer that runs, as its lock file says, which
+  // claims the lock is held by the file alone: the second copy is refused
+  // all the same, and may take it over by the user's word.
+  ScenarioFolder folder(false, quick_folder());
+  dorv::testing::LockHeldByAnotherProcess running(folder.beside("sleeper.lck"), "");
+  ASSERT_TRUE(running.held());
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  dorv::write_bytes(folder.dir() / "dorv.lck", std::string(host) + " " + std::to_string(running.pid()) +
+                                                   "\r\n0123456789abcdef0123456789abcdef\r\nfile\r\n");
+  const auto refused = folder.run("answer Cancel\nshow Form1.ListView1\n");
+  EXPECT_EQ(refused.exit_code, 0) << refused.err;
+  EXPECT_NE(refused.out.find("MSGBOX Предупреждение | В папке " + folder.dir().string() +
+                             " уже работает программа ВИРН-Дорв (компьютер «" + host + "», процесс " +
+                             std::to_string(running.pid()) + ", с "),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("— или работала.\\nВторая копия программы в этой папке работать не может."),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(refused.out.find("ListView1"), std::string::npos) << "the second copy went on";
+  // Taken over: the program starts, and leaves no lock behind.
+  const auto taken = folder.run("answer Yes\nshow Form1.ListView1\n");
+  EXPECT_EQ(taken.exit_code, 0) << taken.err;
+  EXPECT_NE(taken.out.find("Form1.ListView1 ="), std::string::npos) << taken.out;
+  EXPECT_FALSE(fs::exists(folder.dir() / "dorv.lck"));
+}
+
+TEST(ProgramFolder, SomethingElseAtALocksNameIsToldByNameAndNothingWaitsOnIt) {
+  // Each run bounded: a program that waits on what stands there fails the
+  // test instead of hanging it.
+  const struct {
+    const char* what;
+    const char* lock;
+    bool fifo;
+    std::string script, told;
+  } cases[] = {
+      {"a FIFO as the program folder's lock", "dorv.lck", true, "answer OK\nshow Form1.ListView1\n",
+       "»: на этом месте находится не файл, а канал или устройство.\\nРабота невозможна. | OK -> OK"},
+      {"a folder as the program folder's lock", "dorv.lck", false, "answer OK\nshow Form1.ListView1\n",
+       "»: на этом месте находится папка.\\nРабота невозможна. | OK -> OK"},
+      {"a FIFO as the register's lock", "prr.lck", true, "answer OK\nclick Form1.Command2\n",
+       "»: на этом месте находится не файл, а канал или устройство. | OK -> OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScenarioFolder folder(false, quick_folder());
+    folder.run_through("timeout 60 ");
+    const fs::path lock = folder.dir() / c.lock;
+    if (c.fifo)
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+    else
+      fs::create_directories(lock);
+    const auto r = folder.run(c.script);
+    EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("Не удалось создать файл «" + lock.string() + c.told), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <map>
 #include <set>
 
 #include "register/catalog.h"
 #include "tests/scenario/scenario.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -143,6 +145,40 @@ TEST_F(SharedRegister, CalculationsRenamedAtTheSameMomentAllKeepTheirNewNames) {
   }
   RecordProperty("renames_lost", lost);
   EXPECT_EQ(records.size(), 2u * kRounds);
+}
+
+TEST_F(SharedRegister, AWorkstationNotYetUpdatedHoldsTheRegisterUntilItsProgramIsGone) {
+  // A workstation still on the earliest way holds the shared register: its
+  // lock file, made exclusively, says "host pid" and nothing more, and it
+  // keeps no kernel lock. It is a live lock while that process runs here.
+  put_shared("prr.kat", L"");
+  ASSERT_TRUE(a_.export_example());
+  dorv::testing::LockHeldByAnotherProcess old(shared_ / "prr.lck", "", dorv::testing::EarlierVersion::Earliest);
+  ASSERT_TRUE(old.held());
+  const std::string text = dorv::read_bytes(shared_ / "prr.lck");
+  const auto begin = std::chrono::steady_clock::now();
+  // Asked wherever the start needs the register, and at the new number.
+  const auto waited =
+      a_.run("lock-wait 300\nanswer Cancel\nanswer Cancel\nanswer Cancel\nclick Form1.Command2\n");
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
+  EXPECT_EQ(waited.exit_code, 0) << waited.err << waited.out;
+  EXPECT_NE(waited.out.find(" общий перечень расчетов в папке " + shared_.string() +
+                            " занимает программа ВИРН-Дорв на компьютере «" + text.substr(0, text.find(' ')) +
+                            "» (процесс " + std::to_string(old.pid()) + ")."),
+            std::string::npos)
+      << waited.out;
+  EXPECT_EQ(waited.out.find("Form5"), std::string::npos) << "a number was given under the other's lock";
+  EXPECT_EQ(dorv::read_bytes(shared_ / "prr.lck"), text);
+  // Its program gone (the file stays, as a crash leaves it): taken over at
+  // once, without a box.
+  old.let_go();
+  const auto stored = a_.run(
+      "click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\nclick Form5.Command1\n"
+      "type Form4.Text3 Склад\nanswer Yes\nclick Form4.Command3\n");
+  EXPECT_EQ(stored.exit_code, 0) << stored.err;
+  EXPECT_EQ(stored.out.find("MSGBOX Перечень расчетов"), std::string::npos) << stored.out;
+  ASSERT_EQ(catalog().size(), 1u);
+  EXPECT_FALSE(fs::exists(shared_ / "prr.lck"));
 }
 
 }  // namespace

@@ -1,23 +1,70 @@
-// Lock files that die with their holder: taken over at once from a holder
-// that is gone, waited for while a live one holds them, released only while
-// still the holder's own, taken all or none; and, where the kernel cannot
-// lock, the file alone as the lock.
+// Lock files: taken over at once from a holder known to be gone, waited for
+// while a live one holds them, waited for and then named as unknown where
+// nobody can tell, released only while still the holder's own, taken all or
+// none; held by the file itself wherever the kernel refuses to lock, and
+// exclusive across two views of a share that keep their kernel locks to
+// themselves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "storage/line_file.h"
 #include "storage/lock_file.h"
+#include "storage/lock_liveness.h"
+#include "tests/support/fuse_views.h"
 #include "tests/support/lock_holder.h"
+#include "text/codepage.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;
+using Clock = std::chrono::steady_clock;
+using dorv::testing::LockHeldByAnotherProcess;
+using dorv::testing::LockTaker;
 
 namespace {
+
+std::string host() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// A process number that no process has now: a child that has ended.
+pid_t gone_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// The text this version writes, for a holder like this process but for what
+// `change` makes of it.
+template <typename Change>
+std::string current_text(Change change, long long since = std::time(nullptr)) {
+  ProcessIdentity holder = this_process();
+  change(holder);
+  return holder_text(holder, "0123456789abcdef0123456789abcdef", since);
+}
+
+// Runs the lock-taker program (through `prefix`); its output.
+std::string lock_taker(const std::string& prefix, const std::string& arguments, int* exit_code = nullptr) {
+  const fs::path out = fs::temp_directory_path() / ("dorv_lock_taker_" + std::to_string(::getpid()) + ".txt");
+  const int rc = std::system((prefix + "'" + LOCK_TAKER_EXE + "' " + arguments + " > '" + out.string() + "' 2>&1").c_str());
+  if (exit_code) *exit_code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  const std::string text = try_read_bytes(out).value_or("");
+  fs::remove(out);
+  return text;
+}
 
 class LockFileTest : public ::testing::Test {
  protected:
@@ -27,49 +74,152 @@ class LockFileTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    kernel_locks_refused_for_tests = false;
+    kernel_lock_refusal_for_tests = 0;
     fs::remove_all(dir_);
   }
   fs::path at(const std::string& name) const { return dir_ / name; }
   static bool taken(const std::variant<HeldLocks, LockHolder>& r) { return std::holds_alternative<HeldLocks>(r); }
+  // The lock is this process's, and its file says so.
+  void expect_mine(const fs::path& file) const {
+    EXPECT_NE(read_bytes(file).find(" " + std::to_string(::getpid()) + "\r\n"), std::string::npos) << read_bytes(file);
+  }
 
   fs::path dir_;
 };
 
-TEST_F(LockFileTest, ALockLeftByAHolderThatIsGoneIsTakenAtOnce) {
-  // As a crash leaves it: the holder's text, nobody holding the file.
-  for (const char* left : {"host 1\r\n0123\r\nkernel\r\n", "host 1\r\n0123\r\n", ""}) {
-    SCOPED_TRACE(left);
-    write_bytes(at("prr.lck"), left);
-    const auto begin = std::chrono::steady_clock::now();
+TEST_F(LockFileTest, ALockLeftByAHolderKnownToBeGoneIsTakenAtOnce) {
+  const std::string me = host();
+  const std::string gone = std::to_string(gone_pid());
+  // As each kind of holder that crashed leaves it, nobody holding a kernel
+  // lock on it (the folder is on a local file system).
+  struct Case {
+    const char* holder;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"this version, another process namespace of this boot",
+       current_text([](ProcessIdentity& h) { h.pid_namespace += 1; })},
+      {"this version, its process number given to another process since",
+       current_text([](ProcessIdentity& h) { h.pid = ::getppid(), h.start = 1; })},
+      {"this version, its process gone", current_text([&](ProcessIdentity& h) { h.pid = std::stoll(gone); })},
+      {"the way before this one, by flock", "host 1\r\n0123\r\nkernel\r\n"},
+      {"the way before this one, before it said how", "host 1\r\n0123\r\n"},
+      {"the way before this one, where it could not lock, on this computer", me + " " + gone + "\r\n0123\r\nfile\r\n"},
+      {"the earliest version, on this computer", me + " " + gone + "\r\n"},
+      {"a holder that crashed before its text was written", ""},
+  };
+  // Where the computer keeps an identity, a lock of it from before its boot.
+  if (!this_process().machine.empty())
+    cases.push_back({"this version, another boot of this computer, taken before it",
+                     current_text([](ProcessIdentity& h) { h.boot = "0f0e0d0c-0b0a-4909-8807-060504030201"; }, 1)});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    write_bytes(at("prr.lck"), c.text);
+    // Left a minute ago.
+    fs::last_write_time(at("prr.lck"), fs::last_write_time(at("prr.lck")) - std::chrono::minutes(1));
+    const auto begin = Clock::now();
     auto r = take_locks({at("prr.lck")}, std::chrono::seconds(10));
     EXPECT_TRUE(taken(r));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-    EXPECT_NE(read_bytes(at("prr.lck")).find(" " + std::to_string(::getpid()) + "\r\n"), std::string::npos);
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(1));
+    expect_mine(at("prr.lck"));
     EXPECT_EQ(locks_held().size(), 1u);
   }
+  // A holder of this version in a process of its own that crashed.
+  int rc = -1;
+  lock_taker("", "crash '" + at("prr.lck").string() + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(fs::exists(at("prr.lck")));
+  EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::seconds(10))));
   EXPECT_TRUE(locks_held().empty());
   EXPECT_FALSE(fs::exists(at("prr.lck")));
+  EXPECT_FALSE(fs::exists(at("prr.lck.break")));
+}
+
+TEST_F(LockFileTest, AHolderNobodyCanTellAliveIsWaitedForNamedAndTakenOverOnlyByWord) {
+  const std::string me = host();
+  LockHeldByAnotherProcess sleeper(at("sleeper.lck"), "");  // a live process of this computer
+  ASSERT_TRUE(sleeper.held());
+  const std::string live = std::to_string(sleeper.pid());
+  const long long now = std::time(nullptr);
+  const struct {
+    const char* holder;
+    std::string text, computer, process;
+  } cases[] = {
+      {"this version, another computer",
+       current_text([](ProcessIdentity& h) { h.host = "far-host", h.pid = 77, h.boot = "b2", h.machine = "m2"; }),
+       "far-host", "77"},
+      {"this version, a computer made from this one's image, since this boot",
+       current_text([](ProcessIdentity& h) { h.host = "twin", h.pid = 78, h.boot = "b3"; }), "twin", "78"},
+      {"the way before this one, where it could not lock, another computer", "far-host 77\r\n0123\r\nfile\r\n", "far-host",
+       "77"},
+      {"the earliest version, another computer", "far-host 77\r\n", "far-host", "77"},
+      {"the earliest version, a process of this computer that runs", me + " " + live + "\r\n", me, live},
+      {"a file just made, its text not yet written", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    write_bytes(at("prr.lck"), c.text);
+    const auto begin = Clock::now();
+    auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(100));
+    EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(100));
+    ASSERT_FALSE(taken(r));
+    const LockHolder holder = std::get<LockHolder>(r);
+    EXPECT_FALSE(holder.alive_known);
+    EXPECT_EQ(to_utf8(holder.computer), c.computer);
+    EXPECT_EQ(to_utf8(holder.process), c.process);
+    EXPECT_LE(std::abs(std::chrono::duration_cast<std::chrono::seconds>(holder.since.time_since_epoch()).count() - now),
+              5);
+    EXPECT_EQ(read_bytes(at("prr.lck")), c.text);
+    // Taken over by the user's word: exactly the file judged, and only
+    // while it stands as it was judged.
+    write_bytes(at("prr.lck"), c.text + "changed\r\n");
+    EXPECT_FALSE(break_lock(holder));
+    write_bytes(at("prr.lck"), c.text);
+    auto again = take_locks({at("prr.lck")}, std::chrono::milliseconds(0));
+    ASSERT_FALSE(taken(again));
+    EXPECT_TRUE(break_lock(std::get<LockHolder>(again)));
+    EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::milliseconds(0))));
+    EXPECT_FALSE(fs::exists(at("prr.lck")));
+  }
 }
 
 TEST_F(LockFileTest, ALiveHolderIsWaitedForAndNamed) {
-  dorv::testing::LockHeldByAnotherProcess live(at("prr.lck"), "other-host 4242");
-  ASSERT_TRUE(live.held());
-  const auto begin = std::chrono::steady_clock::now();
-  auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(100));
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
+  {
+    // The way before this one, keeping its kernel lock.
+    LockHeldByAnotherProcess live(at("prr.lck"), "other-host 4242");
+    ASSERT_TRUE(live.held());
+    const auto begin = Clock::now();
+    auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(100));
+    EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(100));
+    ASSERT_FALSE(taken(r));
+    const auto& holder = std::get<LockHolder>(r);
+    EXPECT_EQ(holder.who, L"other-host 4242");
+    EXPECT_EQ(holder.computer, L"other-host");
+    EXPECT_EQ(holder.process, L"4242");
+    EXPECT_TRUE(holder.alive_known);
+    EXPECT_EQ(holder.file, at("prr.lck"));
+    // Once the holder has ended, the lock is this process's.
+    live.let_go();
+    EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::milliseconds(100))));
+  }
+  // This version, in a process of its own.
+  LockTaker live(LOCK_TAKER_EXE, "", at("prr.lck"));
+  ASSERT_TRUE(live.held()) << live.answer();
+  const auto mode = fs::status(at("prr.lck")).permissions();
+  EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(50));
   ASSERT_FALSE(taken(r));
   const auto& holder = std::get<LockHolder>(r);
-  EXPECT_EQ(holder.who, L"other-host 4242");
   EXPECT_TRUE(holder.alive_known);
-  EXPECT_EQ(holder.file, at("prr.lck"));
-  // Once the holder has ended, the lock is this process's.
+  EXPECT_EQ(to_utf8(holder.computer), host());
+  EXPECT_EQ(holder.process, std::to_wstring(live.pid()));
   live.let_go();
-  EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::milliseconds(100))));
+  EXPECT_FALSE(fs::exists(at("prr.lck")));
 }
 
 TEST_F(LockFileTest, SeveralLocksAreTakenAllOrNoneAndAgainByTheirHolder) {
-  dorv::testing::LockHeldByAnotherProcess live(at("b.lck"));
+  LockHeldByAnotherProcess live(at("b.lck"));
   ASSERT_TRUE(live.held());
   // The first is taken, the second stays busy: the first is let go again.
   EXPECT_FALSE(taken(take_locks({at("a.lck"), at("b.lck")}, std::chrono::milliseconds(20))));
@@ -100,39 +250,224 @@ TEST_F(LockFileTest, ALockFileReplacedByAnotherHoldersIsNotRemoved) {
   EXPECT_EQ(read_bytes(at("prr.lck")), "someone else\r\n");
 }
 
-TEST_F(LockFileTest, WhereTheKernelCannotLockTheFileIsTheLockAndSaysSo) {
-  kernel_locks_refused_for_tests = true;
-  {
-    auto held = take_locks({at("prr.lck")}, std::chrono::milliseconds(0));
-    ASSERT_TRUE(taken(held));
-    EXPECT_NE(read_bytes(at("prr.lck")).find("\r\nfile\r\n"), std::string::npos);
-  }
-  EXPECT_FALSE(fs::exists(at("prr.lck")));
-  // A file left by such a holder: nobody can tell whether it lives.
-  write_bytes(at("prr.lck"), "far-host 77\r\n0123\r\nfile\r\n");
-  auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(10));
-  ASSERT_FALSE(taken(r));
-  EXPECT_FALSE(std::get<LockHolder>(r).alive_known);
-  EXPECT_EQ(std::get<LockHolder>(r).who, L"far-host 77");
-  // Nor does one who can lock take it over while it stands.
-  kernel_locks_refused_for_tests = false;
-  EXPECT_FALSE(taken(take_locks({at("prr.lck")}, std::chrono::milliseconds(10))));
-  // A run's own lock is not taken there, and the run goes on.
-  kernel_locks_refused_for_tests = true;
-  EXPECT_TRUE(taken(take_lock_for_run(at("run.lck"))));
-  EXPECT_FALSE(fs::exists(at("run.lck")));
+TEST_F(LockFileTest, TemporariesOfTakersThatCrashedAreRemovedByTheNextHolder) {
+  const std::string old_one = ".tidy.lck.0123456789abcdef", old_break = ".tidy.lck.break.fedcba9876543210",
+                    young = ".tidy.lck.00112233445566ff", other = ".tidy.lck.keep";
+  for (const auto& name : {old_one, old_break, young, other}) write_bytes(at(name), "x");
+  for (const auto& name : {old_one, old_break, other})
+    fs::last_write_time(at(name), fs::last_write_time(at(name)) - std::chrono::minutes(1));
+  ASSERT_TRUE(taken(take_locks({at("tidy.lck")}, std::chrono::milliseconds(0))));
+  EXPECT_FALSE(fs::exists(at(old_one)));
+  EXPECT_FALSE(fs::exists(at(old_break)));
+  // One that may still be a taker's, and a file that is none, stay.
+  EXPECT_TRUE(fs::exists(at(young)));
+  EXPECT_TRUE(fs::exists(at(other)));
 }
 
-TEST_F(LockFileTest, ARunsOwnLockRefusesASecondRunAndCountsAmongNoLocksHeld) {
-  dorv::testing::LockHeldByAnotherProcess other_run(at("dorv.lck"), "host 99");
-  ASSERT_TRUE(other_run.held());
+TEST_F(LockFileTest, AnyRefusalOfTheKernelLockLeavesTheFileToHoldIt) {
+  // Where the kernel refuses to lock (an NFS client without a file open for
+  // writing says EBADF), the file alone holds the lock: it excludes another
+  // program, and a dead holder is still known dead by its process.
+  for (const int refusal : {EBADF, ENOLCK, EINVAL, EOPNOTSUPP}) {
+    SCOPED_TRACE(refusal);
+    kernel_lock_refusal_for_tests = refusal;
+    {
+      auto held = take_locks({at("prr.lck")}, std::chrono::milliseconds(0));
+      ASSERT_TRUE(taken(held));
+      int rc = -1;
+      EXPECT_EQ(lock_taker("", "hold '" + at("prr.lck").string() + "' 0 < /dev/null", &rc).rfind("busy 1 ", 0), 0u);
+      EXPECT_EQ(rc, 2);
+    }
+    EXPECT_FALSE(fs::exists(at("prr.lck")));
+    lock_taker("", "crash '" + at("prr.lck").string() + "'");
+    ASSERT_TRUE(fs::exists(at("prr.lck")));
+    EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::milliseconds(0))));
+    // The run's own lock is held all the same, and refuses a second run.
+    auto run = take_lock_for_run(at("dorv.lck"));
+    ASSERT_TRUE(taken(run));
+    EXPECT_EQ(lock_taker("", "hold '" + at("dorv.lck").string() + "' 0 < /dev/null").rfind("busy 1 ", 0), 0u);
+  }
+  EXPECT_FALSE(fs::exists(at("dorv.lck")));
+}
+
+TEST_F(LockFileTest, ARunsOwnLockRefusesASecondRunWhateverItsFileClaims) {
+  {
+    LockHeldByAnotherProcess other_run(at("dorv.lck"), "host 99");
+    ASSERT_TRUE(other_run.held());
+    auto refused = take_lock_for_run(at("dorv.lck"));
+    ASSERT_FALSE(taken(refused));
+    EXPECT_EQ(std::get<LockHolder>(refused).who, L"host 99");
+    EXPECT_TRUE(std::get<LockHolder>(refused).alive_known);
+    other_run.let_go();
+    auto mine = take_lock_for_run(at("dorv.lck"));
+    EXPECT_TRUE(taken(mine));
+    EXPECT_TRUE(locks_held().empty());
+  }
+  // A file that claims the file-only way, of a process of this computer
+  // that runs: what it claims switches nothing off.
+  LockHeldByAnotherProcess sleeper(at("sleeper.lck"), "");
+  write_bytes(at("dorv.lck"), host() + " " + std::to_string(sleeper.pid()) + "\r\n0123\r\nfile\r\n");
   auto refused = take_lock_for_run(at("dorv.lck"));
   ASSERT_FALSE(taken(refused));
-  EXPECT_EQ(std::get<LockHolder>(refused).who, L"host 99");
-  other_run.let_go();
-  auto mine = take_lock_for_run(at("dorv.lck"));
-  EXPECT_TRUE(taken(mine));
-  EXPECT_TRUE(locks_held().empty());
+  EXPECT_FALSE(std::get<LockHolder>(refused).alive_known);
+  EXPECT_EQ(std::get<LockHolder>(refused).process, std::to_wstring(sleeper.pid()));
+}
+
+TEST_F(LockFileTest, SomethingElseAtALocksNameIsToldByNameAndNeverWaitedOn) {
+  ASSERT_EQ(::mkfifo(at("fifo.lck").c_str(), 0666), 0);
+  fs::create_directories(at("folder.lck"));
+  const struct {
+    const char* name;
+    int reason;
+  } cases[] = {{"fifo.lck", kNotARegularFile}, {"folder.lck", EISDIR}};
+  for (const auto& c : cases) {
+    for (const bool for_run : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (for_run ? " for the run" : ""));
+      // In a child, so that a wait on it fails the test instead of hanging it.
+      const pid_t child = ::fork();
+      if (child == 0) {
+        try {
+          if (for_run)
+            take_lock_for_run(at(c.name));
+          else
+            take_locks({at(c.name)}, std::chrono::seconds(5));
+        } catch (const FileError& e) {
+          ::_exit(e.path() == at(c.name) && e.error_number() == c.reason ? 0 : 3);
+        }
+        ::_exit(4);
+      }
+      int status = -1;
+      const auto until = Clock::now() + std::chrono::seconds(10);
+      while (::waitpid(child, &status, WNOHANG) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (Clock::now() >= until) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "the taker waited on it";
+        continue;
+      }
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+  }
+  EXPECT_EQ(FileError(at("fifo.lck"), FileError::Step::Create, kNotARegularFile).message(),
+            L"Не удалось создать файл «" + from_utf8(at("fifo.lck").string()) +
+                L"»: на этом месте находится не файл, а канал или устройство.");
+}
+
+TEST_F(LockFileTest, ALockLeftByACrashUnderAStrictUmaskIsTakenOverByAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user can be had only by root";
+  if (std::system("command -v setpriv > /dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+  fs::permissions(dir_, fs::perms::all);
+  int rc = -1;
+  lock_taker("umask 077; ", "crash '" + at("prr.lck").string() + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(fs::exists(at("prr.lck")));
+  const std::string taker = lock_taker("setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                                       "hold '" + at("prr.lck").string() + "' 1000 < /dev/null", &rc);
+  EXPECT_EQ(taker, "taken\n");
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(fs::exists(at("prr.lck")));
+  // Left by the way before this one, whose file kept its maker's umask:
+  // one that may be read is opened for reading only, judged, and taken
+  // over; one that may not be read is waited for, its holder unknown.
+  const auto as_another_user = [&] {
+    return lock_taker("setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                      "hold '" + at("prr.lck").string() + "' 100 < /dev/null");
+  };
+  write_bytes(at("prr.lck"), "host 1\r\n0123\r\nkernel\r\n");
+  fs::permissions(at("prr.lck"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read);
+  EXPECT_EQ(as_another_user(), "taken\n");
+  write_bytes(at("prr.lck"), "host 1\r\n0123\r\nkernel\r\n");
+  fs::permissions(at("prr.lck"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(as_another_user(), "busy 0 \n");
+}
+
+TEST_F(LockFileTest, ABusyLockAlwaysNamesItsHolder) {
+  // One program takes and releases the lock as fast as it can; another
+  // tries it meanwhile, finding it busy time after time, each time named.
+  write_bytes(at("counter"), "000000000000");
+  auto counting = std::async(std::launch::async, [&] {
+    return lock_taker("", "count '" + at("prr.lck").string() + "' '" + at("counter").string() + "' 3000");
+  });
+  const std::string probed = lock_taker("", "probe '" + at("prr.lck").string() + "' 3000");
+  EXPECT_EQ(counting.get(), "");
+  EXPECT_EQ(read_bytes(at("counter")), "000000003000");
+  long busy = 0, unnamed = -1;
+  ASSERT_EQ(std::sscanf(probed.c_str(), "busy %ld unnamed %ld", &busy, &unnamed), 2) << probed;
+  RecordProperty("busy", static_cast<int>(busy));
+  RecordProperty("unnamed", static_cast<int>(unnamed));
+  EXPECT_GT(busy, 0) << probed;
+  EXPECT_EQ(unnamed, 0) << probed;
+}
+
+// Two views of one folder, as two clients of a share that keep their kernel
+// locks to themselves.
+class TwoViewsTest : public LockFileTest {
+ protected:
+  void SetUp() override {
+    LockFileTest::SetUp();
+    views_ = std::make_unique<dorv::testing::TwoViews>(dir_ / "views");
+    if (!views_->ready()) GTEST_SKIP() << "no FUSE views: " << views_->why_not();
+  }
+  void TearDown() override {
+    views_.reset();
+    LockFileTest::TearDown();
+  }
+  std::unique_ptr<dorv::testing::TwoViews> views_;
+};
+
+TEST_F(TwoViewsTest, ALockTakenThroughOneViewExcludesTheOther) {
+  const fs::path first = views_->first() / "prr.lck", second = views_->second() / "prr.lck";
+  {
+    // A program of this computer.
+    LockTaker live(LOCK_TAKER_EXE, "", first);
+    ASSERT_TRUE(live.held()) << live.answer();
+    auto r = take_locks({second}, std::chrono::milliseconds(200));
+    ASSERT_FALSE(taken(r));
+    EXPECT_TRUE(std::get<LockHolder>(r).alive_known);
+    EXPECT_EQ(std::get<LockHolder>(r).process, std::to_wstring(live.pid()));
+  }
+  EXPECT_FALSE(fs::exists(views_->folder() / "prr.lck"));
+  {
+    // A program of another computer: nobody can tell from here whether it
+    // lives, and it is waited for.
+    dorv::testing::AnotherComputer far(dir_ / "far");
+    if (far.prefix().empty()) GTEST_SKIP() << far.why_not();
+    LockTaker live(LOCK_TAKER_EXE, far.prefix(), first);
+    ASSERT_TRUE(live.held()) << live.answer();
+    auto r = take_locks({second}, std::chrono::milliseconds(200));
+    ASSERT_FALSE(taken(r));
+    EXPECT_FALSE(std::get<LockHolder>(r).alive_known);
+    EXPECT_EQ(std::get<LockHolder>(r).computer, L"far-station");
+    EXPECT_EQ(std::get<LockHolder>(r).process, std::to_wstring(live.pid()));
+    // Its own next start, the same computer, takes it over once it crashed.
+    live.crash();
+    EXPECT_EQ(lock_taker(far.prefix(), "hold '" + second.string() + "' 0 < /dev/null"), "taken\n");
+  }
+  // A live holder of the way before this one, whose flock does not reach the
+  // other view: not taken over.
+  LockHeldByAnotherProcess previous(views_->first() / "dorv.lck", "old-station 55");
+  ASSERT_TRUE(previous.held());
+  auto r = take_locks({views_->second() / "dorv.lck"}, std::chrono::milliseconds(50));
+  ASSERT_FALSE(taken(r));
+  EXPECT_FALSE(std::get<LockHolder>(r).alive_known);
+}
+
+TEST_F(TwoViewsTest, TakersThroughTwoViewsLoseNoIncrement) {
+  constexpr int kTakings = 500;
+  write_bytes(views_->folder() / "counter", "000000000000");
+  const auto count = [&](const fs::path& view) {
+    return lock_taker("", "count '" + (view / "prr.lck").string() + "' '" + (view / "counter").string() + "' " +
+                              std::to_string(kTakings));
+  };
+  auto one = std::async(std::launch::async, count, views_->first());
+  auto two = std::async(std::launch::async, count, views_->second());
+  EXPECT_EQ(one.get() + two.get(), "");
+  const long counted = std::atol(read_bytes(views_->folder() / "counter").c_str());
+  RecordProperty("increments_lost", static_cast<int>(2 * kTakings - counted));
+  EXPECT_EQ(counted, 2 * kTakings);
+  EXPECT_FALSE(fs::exists(views_->folder() / "prr.lck"));
 }
 
 }  // namespace
