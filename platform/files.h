@@ -28,10 +28,28 @@ class FsError : public FileError {
   std::wstring name_;
 };
 
-// The path on this machine that a program name stands for.
+// The path on this machine that a program name stands for. A part of the
+// name that is not there as written is looked for in a listing of its
+// folder.
 std::filesystem::path resolve(std::wstring_view name);
 // The program's text for a path of this machine.
 std::wstring name_of(const std::filesystem::path& path);
+// A program name as a message shows it: as it stands on the disk, each
+// folder spelled as it is there and "/" between them.
+std::wstring shown_name(std::wstring_view name);
+
+// While one lives (on this thread), each folder is listed at most once to
+// resolve names in it: a save resolves the names of every file of its
+// calculation, most of them not there yet, in a folder of thousands. A
+// listing taken meanwhile does not see names made since in another spelling;
+// a name made as written is found as written.
+class ListingScope {
+ public:
+  ListingScope();
+  ~ListingScope();
+  ListingScope(const ListingScope&) = delete;
+  ListingScope& operator=(const ListingScope&) = delete;
+};
 
 bool file_exists(std::wstring_view name);    // a regular file
 bool folder_exists(std::wstring_view name);  // a folder

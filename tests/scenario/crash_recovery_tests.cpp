@@ -89,20 +89,31 @@ struct OneRegister {
 TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst) {
   // A stores a new network (five files in the shared register and five in
   // its mirror, two journals) and stops after a step; B starts first and
-  // finishes or drops the shared part, then A starts.
+  // finishes or drops the shared part, then A starts. Number 1 was deleted
+  // from the register before: it is deleted no more once the new files are
+  // in place, and never before.
+  const auto listed_as_deleted = [](const OneRegister& r) {
+    return dorv::try_read_bytes(r.shared / ".dorv-deleted.lst").value_or("").find("1 ") == 0;
+  };
+  const auto deleted_before = [](const OneRegister& r) {
+    dorv::write_bytes(r.shared / ".dorv-deleted.lst", "1 123456789abcdef\r\n");
+  };
   std::map<std::string, std::string> whole_new;
   {
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
+    deleted_before(r);
     ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
     whole_new = files_of(r.shared / "perform", 1);
     ASSERT_FALSE(whole_new.empty());
+    EXPECT_FALSE(listed_as_deleted(r));
   }
   int steps = 0;
   for (int stop = 1; stop < 40; ++stop) {
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
+    deleted_before(r);
     const auto saved = r.a->run(save_new_network(stop));
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
@@ -117,6 +128,7 @@ TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst
     EXPECT_TRUE(shared.empty() || shared == whole_new) << shared.size();
     EXPECT_EQ(files_of(r.a->mirror(), 1), shared);
     EXPECT_EQ(record_of(r.shared / "prr.kat", 1), shared.empty() ? L"" : L" 1-T|Новый склад");
+    EXPECT_EQ(listed_as_deleted(r), shared.empty());
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
@@ -252,10 +264,17 @@ TEST(CrashRecovery, ACalculationDeletedOnAnotherWorkstationNeverComesBackFromThe
   EXPECT_TRUE(fs::exists(b.mirror() / "3in.prr"));
 
   fs::remove_all(b.dir() / "perform");
-  const auto start = b.run(kShow);
+  const auto start = b.run("answer OK\n" + kShow);
   EXPECT_EQ(start.exit_code, 0) << start.err;
-  EXPECT_EQ(start.out.find("3-R"), std::string::npos) << start.out;
-  EXPECT_NE(start.out.find("4-R"), std::string::npos) << start.out;
+  // What the copy left out, and why, is told.
+  EXPECT_EQ(start.out.rfind("MSGBOX Сообщение | Расчеты с номерами 3 не скопированы из папки " + b.mirror().string() +
+                                " в папку " + (b.dir() / "Perform").string() + ": они удалены из перечня расчетов. | OK -> OK\n",
+                            0),
+            0u)
+      << start.out;
+  const std::string list = start.out.substr(start.out.rfind("Form1.ListView1 ="));
+  EXPECT_EQ(list.find("3-R"), std::string::npos) << start.out;
+  EXPECT_NE(list.find("4-R"), std::string::npos) << start.out;
   EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3in.prr"));
   EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3res.prr"));
 }
