@@ -24,10 +24,12 @@ FsError::FsError(Code code, const std::wstring& name, Step step, int error_numbe
 
 namespace {
 
-// The folders listed in the ListingScope in force: each one's names.
+// What the ListingScope in force has looked up: each folder's names, and
+// each program name's path.
 struct Listings {
   int scopes = 0;
   std::map<fs::path, std::vector<std::string>> folders;
+  std::map<std::wstring, fs::path, std::less<>> resolved;
 };
 thread_local Listings listings;
 
@@ -135,6 +137,8 @@ fs::path folder_of(const std::wstring& folder) {
 }  // namespace
 
 fs::path resolve(std::wstring_view name) {
+  if (listings.scopes > 0)
+    if (const auto at = listings.resolved.find(name); at != listings.resolved.end()) return at->second;
   const auto parts = split_parts(name);
   fs::path p;
   std::size_t i = 0;
@@ -154,7 +158,9 @@ fs::path resolve(std::wstring_view name) {
     }
     p = match_entry(p, part);
   }
-  return p.empty() ? fs::path(".") : p;
+  if (p.empty()) p = ".";
+  if (listings.scopes > 0) listings.resolved.emplace(name, p);
+  return p;
 }
 
 std::wstring name_of(const fs::path& path) { return from_utf8(path.string()); }
@@ -164,7 +170,9 @@ std::wstring shown_name(std::wstring_view name) { return name_of(resolve(name));
 ListingScope::ListingScope() { ++listings.scopes; }
 
 ListingScope::~ListingScope() {
-  if (--listings.scopes == 0) listings.folders.clear();
+  if (--listings.scopes > 0) return;
+  listings.folders.clear();
+  listings.resolved.clear();
 }
 
 bool file_exists(std::wstring_view name) {

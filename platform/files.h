@@ -39,10 +39,11 @@ std::wstring name_of(const std::filesystem::path& path);
 std::wstring shown_name(std::wstring_view name);
 
 // While one lives (on this thread), each folder is listed at most once to
-// resolve names in it: a save resolves the names of every file of its
-// calculation, most of them not there yet, in a folder of thousands. A
-// listing taken meanwhile does not see names made since in another spelling;
-// a name made as written is found as written.
+// resolve names in it, and each name is resolved once: a save resolves the
+// names of every file of its calculation, most of them not there yet, in a
+// folder of thousands, and some of them several times. A name keeps the
+// path it had when it was first resolved: one not there then stays spelled
+// as written, which is how the save makes it.
 class ListingScope {
  public:
   ListingScope();

@@ -80,11 +80,18 @@ void give_back_number_of_a_cut_run() {
   const auto claim = read_note();
   if (claim) {
     struct stat st {};
-    // Its own empty file alone: a calculation stored under the number (the
-    // recovery may have just put it in place) keeps it.
-    if (::lstat(claim->file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
-        st.st_dev == claim->device && st.st_ino == claim->inode && ::unlink(claim->file.c_str()) != 0)
-      return;  // the note stays for the next start
+    if (::lstat(claim->file.c_str(), &st) == 0) {
+      // Its own empty file alone: a calculation stored under the number
+      // (the recovery may have just put it in place) keeps it.
+      if (S_ISREG(st.st_mode) && st.st_size == 0 && st.st_dev == claim->device && st.st_ino == claim->inode &&
+          ::unlink(claim->file.c_str()) != 0)
+        return;  // the note stays for the next start
+    } else {
+      // A shared folder out of reach today: the note waits for a start that
+      // reaches it.
+      std::error_code ec;
+      if (errno != ENOENT || !fs::is_directory(claim->file.parent_path(), ec)) return;
+    }
   }
   drop_note();
 }

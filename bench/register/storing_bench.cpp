@@ -7,7 +7,8 @@
 //
 // perform_listings and mirror_listings: how many times one save reads the
 // stored calculations' folder, and the mirror, whole (each opening of the
-// folder to list it counted).
+// folder to list it counted); flushes: how many times it waits for the disk
+// (fsync of a file or a folder).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -33,7 +34,7 @@ using namespace dorv::reg;
 
 // The folders whose listings are counted, and the counts.
 fs::path g_perform, g_mirror;
-std::atomic<long> g_perform_listings{0}, g_mirror_listings{0};
+std::atomic<long> g_perform_listings{0}, g_mirror_listings{0}, g_flushes{0};
 
 void count_listing(const fs::path& folder) {
   std::error_code ec;
@@ -56,6 +57,12 @@ extern "C" DIR* fdopendir(int fd) {
   static const auto real = reinterpret_cast<DIR* (*)(int)>(dlsym(RTLD_NEXT, "fdopendir"));
   std::error_code ec;
   count_listing(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec));
+  return real(fd);
+}
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  ++g_flushes;
   return real(fd);
 }
 
@@ -140,17 +147,19 @@ class StoredRegister {
 
 void BM_StoreNewCalculation(benchmark::State& state) {
   StoredRegister reg(static_cast<int>(state.range(0)));
-  long perform_listings = 0, mirror_listings = 0;
+  long perform_listings = 0, mirror_listings = 0, flushes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     reg.prepare_new_calculation();
     g_perform_listings = 0;
     g_mirror_listings = 0;
+    g_flushes = 0;
     state.ResumeTiming();
     const bool stored = reg.store();
     state.PauseTiming();
     perform_listings += g_perform_listings;
     mirror_listings += g_mirror_listings;
+    flushes += g_flushes;
     state.ResumeTiming();
     if (!stored) {
       state.SkipWithError("the calculation was not stored");
@@ -160,6 +169,7 @@ void BM_StoreNewCalculation(benchmark::State& state) {
   const double saves = static_cast<double>(state.iterations());
   state.counters["perform_listings"] = saves > 0 ? perform_listings / saves : 0;
   state.counters["mirror_listings"] = saves > 0 ? mirror_listings / saves : 0;
+  state.counters["flushes"] = saves > 0 ? flushes / saves : 0;
 }
 BENCHMARK(BM_StoreNewCalculation)->Arg(4)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
