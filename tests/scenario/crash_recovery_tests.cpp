@@ -279,6 +279,20 @@ TEST(CrashRecovery, ACalculationDeletedOnAnotherWorkstationNeverComesBackFromThe
   EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3res.prr"));
 }
 
+TEST(CrashRecovery, ANewCalculationCutShortGivesItsNumberBackAtTheNextStart) {
+  // The run ends with the new grid calculation's form open: nothing is
+  // unloaded, as a kill ends it. Its number stays held by the empty input
+  // file until the program folder's next start.
+  ScenarioFolder folder(true, quick_folder());
+  ASSERT_EQ(folder.run(kShow).exit_code, 0);
+  ASSERT_EQ(folder.run("click Form1.Command2\nclick Form5.Command1\n").exit_code, 0);
+  ASSERT_TRUE(fs::exists(folder.dir() / "perform" / "5in.prr"));
+  EXPECT_EQ(fs::file_size(folder.dir() / "perform" / "5in.prr"), 0u);
+  const auto start = folder.run(kShow + "click Form1.Command2\nclick Form5.Command1\nshow Form2.Text2\n");
+  EXPECT_EQ(start.exit_code, 0) << start.err;
+  EXPECT_NE(start.out.find("Form2.Text2 =  5-R\n"), std::string::npos) << start.out;
+}
+
 TEST(CrashRecovery, ASaveCutShortIsFinishedInAProgramFolderMovedMeanwhile) {
   // The program folder, whose perform folder decides the save, is moved
   // before the next start: the mirror's share finds it by its identifier.
