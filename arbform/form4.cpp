@@ -183,7 +183,7 @@ void Form4::form_load() {
         // nothing is lost, and the form loads no data either way.
       }
       if (const std::wstring fault = check_record_without_results(lines, line_end); !fault.empty()) {
-        ui::msg_box(L"Файл исходных данных расчета " + register_state_.StoredInputPath + L" поврежден: " + fault +
+        ui::msg_box(L"Файл исходных данных расчета " + sys::shown_name(register_state_.StoredInputPath) + L" поврежден: " + fault +
                         L". Данные расчета не загружены; сохраненные файлы расчета не изменены.",
                     MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
         return;

@@ -157,7 +157,7 @@ class Form4 : public ui::Form {
   void show_import(const NetworkImport& import);
   void tell_import_messages(const NetworkImport& import);
   // Where the calculation's stored input lies when it was opened from the
-  // register's list; empty for one that is new.
+  // register's list, as it stands on the disk; empty for one that is new.
   std::wstring stored_input_path() const;
   void upgrade_working_file();
   bool store_calculation();

@@ -76,7 +76,7 @@ void Form4::tell_import_messages(const NetworkImport& r) {
 }
 
 std::wstring Form4::stored_input_path() const {
-  return register_state_.OpenedFromRegister ? register_state_.StoredInputPath : std::wstring();
+  return register_state_.OpenedFromRegister ? sys::shown_name(register_state_.StoredInputPath) : std::wstring();
 }
 
 bool Form4::LoadGraphicsData() {

@@ -209,7 +209,7 @@ void Form2::form_load() {
     Text3.set_text(register_state_.SelectedObject);
     note(load_grid_record());
     if (RecordRefused) {
-      ui::msg_box(L"Файл исходных данных расчета " + register_state_.StoredInputPath +
+      ui::msg_box(L"Файл исходных данных расчета " + sys::shown_name(register_state_.StoredInputPath) +
                       L" поврежден: в нем нет записи расчета решетчатой системы. Данные расчета не загружены; "
                       L"сохраненные файлы расчета не изменены.",
                   MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");

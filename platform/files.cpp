@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <system_error>
 
 #include "text/codepage.h"
@@ -19,9 +20,27 @@ namespace dorv::sys {
 namespace fs = std::filesystem;
 
 FsError::FsError(Code code, const std::wstring& name, Step step, int error_number)
-    : FileError(name, step, error_number), code_(code), name_(name) {}
+    : FileError(resolve(name), step, error_number), code_(code), name_(name) {}
 
 namespace {
+
+// What the ListingScope in force has looked up: each folder's names, and
+// each program name's path.
+struct Listings {
+  int scopes = 0;
+  std::map<fs::path, std::vector<std::string>> folders;
+  std::map<std::wstring, fs::path, std::less<>> resolved;
+};
+thread_local Listings listings;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+       it.increment(ec))
+    names.push_back(it->path().filename().string());
+  return names;
+}
 
 std::vector<std::wstring> split_parts(std::wstring_view name) {
   std::vector<std::wstring> parts;
@@ -40,15 +59,23 @@ std::vector<std::wstring> split_parts(std::wstring_view name) {
 
 fs::path native(std::wstring_view part) { return fs::path(to_utf8(part)); }
 
-// The entry of a folder whose name equals part without regard to case.
+// The entry of a folder whose name equals part without regard to case: the
+// name as written when it is there, else one found in the folder's listing.
 fs::path match_entry(const fs::path& folder, std::wstring_view part) {
   std::error_code ec;
   fs::path exact = folder / native(part);
   if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (equal_ignore_case(from_utf8(it->path().filename().string()), part)) return folder / it->path().filename();
+  std::vector<std::string> listed;
+  const std::vector<std::string>* names = &listed;
+  if (listings.scopes > 0) {
+    auto [at, added] = listings.folders.try_emplace(folder);
+    if (added) at->second = names_in(folder);
+    names = &at->second;
+  } else {
+    listed = names_in(folder);
   }
+  for (const auto& name : *names)
+    if (equal_ignore_case(from_utf8(name), part)) return folder / name;
   return exact;
 }
 
@@ -110,6 +137,8 @@ fs::path folder_of(const std::wstring& folder) {
 }  // namespace
 
 fs::path resolve(std::wstring_view name) {
+  if (listings.scopes > 0)
+    if (const auto at = listings.resolved.find(name); at != listings.resolved.end()) return at->second;
   const auto parts = split_parts(name);
   fs::path p;
   std::size_t i = 0;
@@ -129,10 +158,22 @@ fs::path resolve(std::wstring_view name) {
     }
     p = match_entry(p, part);
   }
-  return p.empty() ? fs::path(".") : p;
+  if (p.empty()) p = ".";
+  if (listings.scopes > 0) listings.resolved.emplace(name, p);
+  return p;
 }
 
 std::wstring name_of(const fs::path& path) { return from_utf8(path.string()); }
+
+std::wstring shown_name(std::wstring_view name) { return name_of(resolve(name)); }
+
+ListingScope::ListingScope() { ++listings.scopes; }
+
+ListingScope::~ListingScope() {
+  if (--listings.scopes > 0) return;
+  listings.folders.clear();
+  listings.resolved.clear();
+}
 
 bool file_exists(std::wstring_view name) {
   std::error_code ec;

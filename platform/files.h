@@ -28,10 +28,29 @@ class FsError : public FileError {
   std::wstring name_;
 };
 
-// The path on this machine that a program name stands for.
+// The path on this machine that a program name stands for. A part of the
+// name that is not there as written is looked for in a listing of its
+// folder.
 std::filesystem::path resolve(std::wstring_view name);
 // The program's text for a path of this machine.
 std::wstring name_of(const std::filesystem::path& path);
+// A program name as a message shows it: as it stands on the disk, each
+// folder spelled as it is there and "/" between them.
+std::wstring shown_name(std::wstring_view name);
+
+// While one lives (on this thread), each folder is listed at most once to
+// resolve names in it, and each name is resolved once: a save resolves the
+// names of every file of its calculation, most of them not there yet, in a
+// folder of thousands, and some of them several times. A name keeps the
+// path it had when it was first resolved: one not there then stays spelled
+// as written, which is how the save makes it.
+class ListingScope {
+ public:
+  ListingScope();
+  ~ListingScope();
+  ListingScope(const ListingScope&) = delete;
+  ListingScope& operator=(const ListingScope&) = delete;
+};
 
 bool file_exists(std::wstring_view name);    // a regular file
 bool folder_exists(std::wstring_view name);  // a folder

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "register/change_locks.h"
 #include "register/deleted_calculations.h"
 #include "register/registerlock.h"
 #include "storage/line_file.h"
@@ -23,8 +24,8 @@ namespace {
 // record's identifier can be, with the digest of the deleted input file.
 constexpr std::wstring_view kDeletionMark = L"#delete";
 
-// Enters the record of a finished save in the register's catalog, or takes
-// out the record of a finished deletion.
+// Enters the record of a finished save in the register's catalog, its
+// number no longer deleted, or takes out the record of a finished deletion.
 void enter_record(const Modul1::RegisterState& state, std::string_view note) {
   auto lines = split_lines(from_cp1251(note));
   const bool deletion = !lines.empty() && starts_with(lines.front(), kDeletionMark);
@@ -41,11 +42,14 @@ void enter_record(const Modul1::RegisterState& state, std::string_view note) {
   const auto records = parse_catalog(lines);
   if (records.empty()) return;
   const std::wstring catalog = state.RegisterPrefix + kCatalogFile;
+  const StoragePlaces places = Modul1::storage_places(state);
+  const long long n = calc_number(records.front().id);
   if (!deletion) {
+    forget_deleted(places, n);
     replace_record(catalog, records.front());
     return;
   }
-  if (input_digest) note_deleted(state.RegisterPrefix, calc_number(records.front().id), *input_digest);
+  if (input_digest) note_deleted(places, n, *input_digest);
   remove_record(catalog, trim(records.front().id));
 }
 
@@ -65,12 +69,13 @@ std::string deletion_note(const CatalogRecord& record, std::optional<std::uint64
 
 std::vector<StuckSave> recover_cut_saves(Modul1::RegisterState& state, RecoveryMoment when,
                                          const std::vector<std::wstring>& files) {
-  const StoragePlaces places = Modul1::storage_places(state);
   std::vector<fs::path> paths;
   for (const auto& f : files) paths.push_back(fs::absolute(sys::resolve(f)));
-  if (!recovery_needed(places, when, paths)) return {};
-  StorageLock lock(state);
-  return recover_under_locks(places, when, paths, [&state](std::string_view note) { enter_record(state, note); });
+  if (!recovery_needed(Modul1::storage_places(state), when, paths)) return {};
+  // The places under the locks had: a mirror left out of them is left alone.
+  const ChangeLocks locks(state);
+  return recover_under_locks(Modul1::storage_places(state), when, paths,
+                             [&state](std::string_view note) { enter_record(state, note); });
 }
 
 void recover_saves_at_start(Modul1::RegisterState& state) {

@@ -24,11 +24,12 @@ std::string record_note(const CatalogRecord& record);
 std::string deletion_note(const CatalogRecord& record, std::optional<std::uint64_t> input_digest);
 
 // Finishes or undoes what a crash cut short in the storage of `state`, at
-// the moment the rule says, entering (or taking out) the catalog records
-// of the sets completed. Returns the saves that cannot be finished and that
-// name one of `files` (with no files, every one). Throws RegisterBusy when
-// the user gave up waiting for the lock, and the FileError of a lock that
-// cannot be taken.
+// the moment the rule says, under the ChangeLocks (a mirror whose lock
+// cannot be had is left alone), entering (or taking out) the catalog
+// records of the sets completed. Returns the saves that cannot be finished
+// and that name one of `files` (with no files, every one). Throws
+// RegisterBusy when the user gave up waiting for the lock, and the
+// FileError of the register's lock that cannot be taken.
 std::vector<StuckSave> recover_cut_saves(Modul1::RegisterState& state, RecoveryMoment when,
                                          const std::vector<std::wstring>& files = {});
 

@@ -11,6 +11,7 @@
 #include "register/modul1.h"
 #include "register/registerlock.h"
 #include "register/cut_saves.h"
+#include "register/number_claim.h"
 #include "storage/line_file.h"
 #include "text/codepage.h"
 #include "text/strings.h"
@@ -72,82 +73,23 @@ void Form1::form_load() {
   // The program folder is the current folder from here on; every file name
   // below is relative to it. A folder that cannot be entered or written to
   // ends the program.
-  bool writable = true;
-  try {
-    sys::set_current_folder(Modul1::program_folder());
-  } catch (const std::exception&) {
-    writable = false;
-  }
-  // The working files belong to the program folder: a second copy of the
-  // program there would clear and store the first one's.
-  if (writable) program_folder_lock_ = take_program_folder_lock(kProgramFolderLock);
-  if (writable) sys::end_earlier_command_run(sys::current_folder());
-  if (writable) Modul1::ClearWorkingFiles();
+  bool usable = enter_program_folder();
+  if (usable) hold_program_folder();
+  if (usable) Modul1::ClearWorkingFiles();
   register_state_.ProgramVersion = L"5.4.0";
   set_caption(L"ВИРН-Дорв " + register_state_.ProgramVersion + L" - Перечень выполненных расчетов");
-  if (writable) {
-    try {
-      sys::create_empty(kWriteTestFile);
-      sys::delete_file(kWriteTestFile);
-    } catch (const std::exception&) {
-      writable = false;
-    }
-  }
-  if (!writable) {
-    ui::msg_box(L"У Вас недостаточно прав на работу в каталоге программы!\r\nРабота невозможна.", MsgButtons::OK,
-                MsgIcon::Critical, L"Предупреждение");
-    ui::end_program(75);
-  }
-
-  // The executor.
-  if (!sys::file_exists(kExecutorNameFile)) {
-    register_state_.ExecutorName =
-        ui::input_box(L"Укажите инициалы и фамилию исполнителя расчетов на Вашем компьютере", L"Исполнитель");
-    // A name that cannot be kept is still used for this run; the start goes on.
-    try {
-      write_lines_atomic(sys::resolve(kExecutorNameFile), {register_state_.ExecutorName});
-    } catch (const FileError& e) {
-      ui::show_file_error(e);
-    }
-  } else {
-    register_state_.ExecutorName = nonempty_file(kExecutorNameFile) ? first_line(kExecutorNameFile) : std::wstring();
-  }
-
+  if (!usable || !program_folder_writable()) refuse_program_folder();
+  take_executor();
   register_state_.StorageFolder =
       sys::file_exists(kNoMirrorFile) ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
-  // A save that a crash cut short is finished or undone before anything
-  // reads or copies the stored calculations.
   read_register_prefix();
+  // A save that a crash cut short is finished or undone before anything
+  // reads or copies the stored calculations; the number of a new
+  // calculation that the last run left unsaved is given back.
   recover_saves_at_start(register_state_);
   clear_dead_storage_locks(register_state_);
-
-  // A first start unpacks the example pack and goes through the mirror and
-  // the rebuild once more; a second pass never unpacks again.
-  std::optional<FileError> rebuild_failed;
-  for (int pass = 0;; ++pass) {
-    mirror_storage();
-    rebuild_failed = rebuild_catalog();
-    delete_quietly(kSearchResultFile);
-    read_register_prefix();
-    for (const wchar_t* folder : {Modul1::kStoredFolder, Modul1::kDrawingVersionsFolder}) {
-      try {
-        if (!sys::folder_exists(folder)) sys::make_folder(folder);
-      } catch (const FileError&) {
-        // The program folder was found writable above; a folder that still
-        // cannot be made is named by the first save or drawing copy that
-        // needs it.
-      }
-    }
-    if (ListView1.columns().empty()) {
-      ListView1.add_column(L"Номер", 800);
-      ListView1.add_column(L"Дог.", 800);
-      ListView1.add_column(L"Объект", 30000);
-    }
-    repair_catalog();
-    if (sys::file_exists(catalog())) copy_for_user(catalog(), register_state_.RegisterPrefix + kCatalogCopyAtStart);
-    if (sys::file_exists(kCatalogFile) || pass > 0) break;
-    UnpackExamplePack(register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\");
-  }
+  give_back_number_of_a_cut_run();
+  const std::optional<FileError> rebuild_failed = prepare_stored_calculations();
   // Something standing at the catalog's name is told by the list load.
   // Without it the register would list nothing although calculations are
   // stored, and say nothing: the user must know why. The next start tries
@@ -155,6 +97,97 @@ void Form1::form_load() {
   if (rebuild_failed && !sys::file_exists(kCatalogFile) && !sys::folder_exists(kCatalogFile))
     ui::show_file_error(*rebuild_failed);
   ReloadRegister();
+}
+
+bool Form1::enter_program_folder() {
+  try {
+    sys::set_current_folder(Modul1::program_folder());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void Form1::hold_program_folder() {
+  // The working files belong to the program folder: a second copy of the
+  // program there would clear and store the first one's. It is told which
+  // program holds the folder and does not go on; the lock dies with its
+  // holder. A command file that outlived the program before this one is
+  // ended before the working files are cleared under it.
+  program_folder_lock_ = take_program_folder_lock(kProgramFolderLock);
+  sys::end_earlier_command_run(sys::current_folder());
+}
+
+bool Form1::program_folder_writable() {
+  try {
+    sys::create_empty(kWriteTestFile);
+    sys::delete_file(kWriteTestFile);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void Form1::refuse_program_folder() {
+  ui::msg_box(L"У Вас недостаточно прав на работу в каталоге программы!\r\nРабота невозможна.", MsgButtons::OK,
+              MsgIcon::Critical, L"Предупреждение");
+  ui::end_program(75);
+}
+
+void Form1::take_executor() {
+  if (sys::file_exists(kExecutorNameFile)) {
+    register_state_.ExecutorName = nonempty_file(kExecutorNameFile) ? first_line(kExecutorNameFile) : std::wstring();
+    return;
+  }
+  register_state_.ExecutorName =
+      ui::input_box(L"Укажите инициалы и фамилию исполнителя расчетов на Вашем компьютере", L"Исполнитель");
+  // A name that cannot be kept is still used for this run; the start goes on.
+  try {
+    write_lines_atomic(sys::resolve(kExecutorNameFile), {register_state_.ExecutorName});
+  } catch (const FileError& e) {
+    ui::show_file_error(e);
+  }
+}
+
+std::optional<FileError> Form1::prepare_stored_calculations() {
+  // A first start unpacks the example pack and goes through the mirror and
+  // the rebuild once more; a second pass never unpacks again.
+  std::optional<FileError> rebuild_failed;
+  for (int pass = 0;; ++pass) {
+    copy_mirror_at_start();
+    rebuild_failed = rebuild_catalog();
+    delete_quietly(kSearchResultFile);
+    read_register_prefix();
+    make_register_folders();
+    if (ListView1.columns().empty()) {
+      ListView1.add_column(L"Номер", 800);
+      ListView1.add_column(L"Дог.", 800);
+      ListView1.add_column(L"Объект", 30000);
+    }
+    repair_catalog();
+    if (sys::file_exists(catalog())) copy_for_user(catalog(), register_state_.RegisterPrefix + kCatalogCopyAtStart);
+    if (sys::file_exists(kCatalogFile) || pass > 0) return rebuild_failed;
+    UnpackExamplePack(register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\");
+  }
+}
+
+void Form1::make_register_folders() {
+  // A shared register gets its stored calculations' folder as the program
+  // folder does: the examples and every new calculation go there. The
+  // shared folder itself is never made; one that is not there is not
+  // reached.
+  std::vector<std::wstring> folders = {Modul1::kStoredFolder, Modul1::kDrawingVersionsFolder};
+  if (!register_state_.RegisterPrefix.empty())
+    folders.push_back(register_state_.RegisterPrefix + Modul1::kStoredFolder);
+  for (const auto& folder : folders) {
+    try {
+      if (!sys::folder_exists(folder)) sys::make_folder(folder);
+    } catch (const FileError&) {
+      // The program folder was found writable above; a folder that still
+      // cannot be made is named by the first save, example or drawing copy
+      // that needs it.
+    }
+  }
 }
 
 void Form1::read_register_prefix() {

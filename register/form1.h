@@ -79,9 +79,11 @@ class Form1 : public ui::Form {
   // HighestCalcNumber and selects the last item.
   void ReloadRegister();
   // Writes the example pack demo.ini + demo into a register that holds
-  // nothing yet, under its lock: prr.kat becomes the register's catalog,
-  // every other file goes behind the prefix. A file that exists is never
-  // replaced; a missing pack is an empty one.
+  // nothing yet, under its lock: every file but prr.kat goes behind the
+  // prefix, and then prr.kat becomes the register's catalog with the
+  // records of the examples whose input and report are there. A file that
+  // exists is never replaced; what could not be written is told; a missing
+  // pack is an empty one.
   void UnpackExamplePack(const std::wstring& prefix);
   // Back to the full list: deletes karman1, search flag 0, caption "Поиск".
   void leave_search_result();
@@ -123,10 +125,35 @@ class Form1 : public ui::Form {
   // The register holds no calculation, no catalog and has given out no
   // number: the example pack may go into it.
   bool register_is_new() const;
-  void mirror_storage();
+  // ---- the start-up's steps, in their order
+  // Makes the program folder the current folder; false when it cannot be
+  // entered.
+  bool enter_program_folder();
+  // Takes the program folder's lock for the run; a folder that another
+  // running program holds is told, and the program ends.
+  void hold_program_folder();
+  // The write probe: a file created and deleted in the program folder.
+  static bool program_folder_writable();
+  // Tells the user that the program folder cannot be worked in, and ends
+  // the program.
+  void refuse_program_folder();
+  // ExecutorName from sign.txt, asked for (and kept) when it is missing.
+  void take_executor();
   // RegisterPrefix from ined1; one that is there and cannot be read is told
   // and ends the program.
   void read_register_prefix();
+  // The stored calculations made ready to be listed: the start's copy of the
+  // mirror, the catalog made anew or mended, the register's folders, and on
+  // a first start the example pack. The error of a catalog that could not
+  // be made anew, for the start to tell.
+  std::optional<FileError> prepare_stored_calculations();
+  // The start's copy between the all-users mirror and perform
+  // (storage/mirror_copy.h), under the mirror's lock, and what it left out,
+  // told.
+  void copy_mirror_at_start();
+  // perform and versii in the program folder, and perform of a shared
+  // register, when they are missing.
+  void make_register_folders();
   // A copy of a catalog kept for the user in the register's folder (prr1.kat,
   // prr2.kat); the program never reads it.
   void copy_for_user(const std::wstring& from, const std::wstring& to);

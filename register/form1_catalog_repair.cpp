@@ -79,7 +79,8 @@ void Form1::tell_foreign_files(const std::vector<StoredScan::Foreign>& foreign) 
   std::wstring text;
   for (const auto& f : foreign) {
     if (!foreign_told_.insert(f.file).second) continue;
-    text += std::wstring(text.empty() ? L"" : L"\r\n") + L"Файл " + f.file + L" хранит расчет " + f.id + L", а не расчет " +
+    text += std::wstring(text.empty() ? L"" : L"\r\n") + L"Файл " + sys::shown_name(f.file) + L" хранит расчет " + f.id +
+            L", а не расчет " +
             whole_text(*stored_file_number(f.file.substr(f.file.find_last_of(L"\\/") + 1))) +
             L", и в перечень расчетов не включен.";
   }
@@ -162,8 +163,9 @@ void Form1::repair_catalog() {
         if (sys::create_new(name, *now)) kept = name;
       }
       write_catalog(cat, scan_stored(folder).records);
-      repaired = L"Перечень расчетов " + cat + L" поврежден (" + fault +
-                 L") и составлен заново по сохраненным расчетам. Поврежденный перечень сохранен в файле " + kept + L".";
+      repaired = L"Перечень расчетов " + sys::shown_name(cat) + L" поврежден (" + fault +
+                 L") и составлен заново по сохраненным расчетам. Поврежденный перечень сохранен в файле " +
+                 sys::shown_name(kept) + L".";
     }
   } catch (const RegisterBusy&) {
     // The user was told and gave up waiting; the catalog is looked at again

@@ -2,8 +2,10 @@
 // as one, under the storage lock.
 #include "register/form1.h"
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "register/modul1.h"
+#include "register/change_locks.h"
 #include "register/registerlock.h"
 #include "text/strings.h"
 
@@ -27,18 +29,23 @@ void Form1::Command5_Click() {
   const std::wstring item_text = item->text;
   const CatalogRecord record{item->text, item->sub_item(2), item->sub_item(3)};
   const std::wstring head = L"Расчет " + id + L" не удален. ";
-  std::optional<std::wstring> failure;
+  std::optional<std::wstring> failure, mirror_kept_why;
+  const std::wstring mirror = register_state_.StorageFolder;
   bool files_gone = false, unlisted = false;
   try {
     // The files go first, all or none also across a crash, and the record
     // with them, wholly under the lock: no other workstation sees the
-    // record without its files or the files without their record.
-    StorageLock lock(register_state_);
-    Modul1::delete_stored_calculation(register_state_, calc_number(id), record, [&] {
-      files_gone = true;
-      remove_record(catalog(), id);
-      unlisted = true;
-    });
+    // record without its files or the files without their record. A
+    // mirror left out keeps its copy, which the list of deleted
+    // calculations keeps from coming back.
+    const ChangeLocks locks(register_state_);
+    if (locks.mirror_left_out()) mirror_kept_why = locks.mirror_left_out()->message();
+    if (auto why = Modul1::delete_stored_calculation(register_state_, calc_number(id), record, [&] {
+          files_gone = true;
+          remove_record(catalog(), id);
+          unlisted = true;
+        }))
+      mirror_kept_why = why;
   } catch (const RegisterBusy&) {
     // Told by the lock; nothing was deleted.
   } catch (const Modul1::SaveBlocked& e) {
@@ -63,7 +70,12 @@ void Form1::Command5_Click() {
     }
   }
   update_search_caption();
-  if (failure) ui::msg_box(*failure, MsgButtons::OK, MsgIcon::Exclamation, L"Удаление расчета");
+  if (failure)
+    ui::msg_box(*failure, MsgButtons::OK, MsgIcon::Exclamation, L"Удаление расчета");
+  else if (mirror_kept_why && unlisted)
+    ui::msg_box(L"Расчет " + id + L" удален, но его копия в папке " + sys::shown_name(mirror) + L" не удалена. " +
+                    *mirror_kept_why,
+                MsgButtons::OK, MsgIcon::Exclamation, L"Удаление расчета");
   ReloadRegister();
   // A calculation that is still there stays chosen.
   if (!unlisted)

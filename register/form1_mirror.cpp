@@ -1,96 +1,88 @@
-// The register window's mirror of the stored calculations: at start-up the
-// all-users copy of the perform folder is made from it, or it from the copy.
+// The register window's part in the start's copy between the all-users
+// mirror and the perform folder (storage/mirror_copy.h): the mirror's lock,
+// the catalog made anew from what was copied, and what the user is told.
 #include "register/form1.h"
 
 #include <filesystem>
-#include <map>
 #include <optional>
 
 #include "platform/files.h"
 #include "platform/host.h"
-#include "register/fileops.h"
-#include "register/modul1.h"
 #include "register/deleted_calculations.h"
+#include "register/modul1.h"
 #include "register/registerlock.h"
-#include "storage/folder_copy.h"
-#include "storage/line_file.h"
-#include "storage/save_journal.h"
+#include "storage/mirror_copy.h"
 #include "text/codepage.h"
+#include "text/strings.h"
 
 namespace dorv::reg {
 namespace fs = std::filesystem;
 using ui::MsgButtons;
 using ui::MsgIcon;
 
-void Form1::mirror_storage() {
-  const std::wstring folder = register_state_.StorageFolder;
-  if (folder.empty()) return;
+namespace {
+
+// What the copy left out, for the user; empty when it left out nothing.
+std::wstring left_out_text(const StartCopy& copy) {
+  const std::wstring folders = L" из папки " + sys::name_of(copy.from) + L" в папку " + sys::name_of(copy.to);
+  std::wstring text;
+  const auto paragraph = [&text](const std::wstring& head) {
+    text += std::wstring(text.empty() ? L"" : L"\r\n\r\n") + head;
+  };
+  if (!copy.deleted_left_out.empty()) {
+    std::wstring numbers;
+    for (const long long n : copy.deleted_left_out) numbers += (numbers.empty() ? L"" : L", ") + whole_text(n);
+    paragraph(L"Расчеты с номерами " + numbers + L" не скопированы" + folders +
+              L": они удалены из перечня расчетов.");
+  }
+  if (!copy.files.refused_names.empty()) {
+    paragraph(L"Файлы с недопустимыми именами не скопированы" + folders + L":");
+    for (const auto& name : copy.files.refused_names) text += L"\r\n" + from_utf8(name);
+  }
+  if (!copy.files.not_copied.empty()) {
+    paragraph(L"Файлы не скопированы" + folders + L":");
+    for (const auto& e : copy.files.not_copied) text += L"\r\n" + e.message();
+  }
+  return text;
+}
+
+}  // namespace
+
+void Form1::copy_mirror_at_start() {
+  if (register_state_.StorageFolder.empty()) return;
   const StoragePlaces places = Modul1::storage_places(register_state_);
+  if (start_copy_way(places) == StartCopyWay::None) return;
   // The folder that is missing is made whole from the other one, all or
   // none also across a crash: a start killed inside the copy leaves it
-  // missing, and the next start copies again. What was not copied is told
+  // missing, and the next start copies again. What was left out is told
   // once the mirror's lock is released.
-  std::optional<FolderCopy> copied;
-  std::wstring from_name, to_name;
+  std::optional<StartCopy> copied;
+  std::optional<FileError> failed;
   try {
-    const auto perform_here = [] { return sys::folder_exists(Modul1::kStoredFolder); };
-    const auto mirror_here = [&places] {
-      std::error_code ec;
-      return fs::is_directory(places.mirror, ec);
-    };
-    if (perform_here() == mirror_here()) return;
     // The mirror is made and filled under its lock: another program folder
     // of this computer may make it or store into it at the same moment.
     fs::create_directories(places.computer_folder);
     const MirrorLock lock(register_state_);
-    if (perform_here() && !mirror_here()) {
-      sys::delete_if_exists(kCatalogFile);
-      from_name = sys::name_of(places.program_perform);
-      to_name = sys::name_of(places.mirror);
-      copied = copy_folder_whole(places.program_perform, places.mirror);
-    } else if (!perform_here() && mirror_here()) {
-      sys::delete_if_exists(kCatalogFile);
-      // The mirror holds what this computer stored in every register it
-      // used; a calculation deleted from this register on another
-      // workstation stays there, and must not come back.
-      const DeletedCalculations deleted = read_deleted(register_state_.RegisterPrefix);
-      const fs::path mirror = places.mirror;
-      // Each calculation's input is looked at once, for all its files.
-      std::map<long long, bool> deleted_numbers;
-      const auto deleted_here = [&](const std::string& name) {
-        const auto n = stored_file_number(from_utf8(name));
-        if (!n || deleted.empty()) return false;
-        const auto [at, first] = deleted_numbers.try_emplace(*n, false);
-        if (first) {
-          const auto input = try_read_bytes(mirror / (std::to_string(*n) + to_utf8(Modul1::kStoredInputSuffix)));
-          at->second = input && deleted.contains({*n, digest_of(*input)});
-        }
-        return at->second;
-      };
-      // Spelled as the mirror spells its folder; names match regardless of case.
-      const fs::path perform = places.program_folder / "Perform";
-      from_name = sys::name_of(places.mirror);
-      to_name = sys::name_of(perform);
-      copied = copy_folder_whole(places.mirror, perform, deleted_here);
-    }
+    if (start_copy_way(places) == StartCopyWay::None) return;
+    // The catalog is made anew from the copied files.
+    sys::delete_if_exists(kCatalogFile);
+    copied = copy_at_start(places, read_deleted(places), {to_utf8(Modul1::kStoredInputSuffix)});
   } catch (const RegisterBusy&) {
     // Told by the lock; the copy is made at the next start.
-  } catch (const std::exception&) {
-    // Without a usable mirror folder the run goes on with the mirror off.
-    if (!sys::folder_exists(folder)) register_state_.StorageFolder.clear();
+  } catch (const FileError& e) {
+    failed = e;
+  } catch (const fs::filesystem_error& e) {
+    failed = FileError(places.computer_folder, FileError::Step::CreateFolder, e.code().value());
   }
-  if (!copied || (copied->refused_names.empty() && copied->not_copied.empty())) return;
-  std::wstring text;
-  if (!copied->refused_names.empty()) {
-    text = L"Файлы с недопустимыми именами не скопированы из папки " + from_name + L" в папку " + to_name + L":";
-    for (const auto& name : copied->refused_names) text += L"\r\n" + from_utf8(name);
-  }
-  if (!copied->not_copied.empty()) {
-    text += std::wstring(text.empty() ? L"" : L"\r\n\r\n") + L"Файлы не скопированы из папки " + from_name +
-            L" в папку " + to_name + L":";
-    for (const auto& e : copied->not_copied) text += L"\r\n" + e.message();
-  }
-  ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  if (failed)
+    ui::msg_box(L"Сохраненные расчеты не скопированы между папками " + sys::name_of(places.program_perform) + L" и " +
+                    sys::name_of(places.mirror) + L". " + failed->message(),
+                MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  // Without a usable mirror folder the run goes on with the mirror off.
+  if (!copied && !sys::folder_exists(register_state_.StorageFolder)) register_state_.StorageFolder.clear();
+  if (!copied) return;
+  if (const std::wstring text = left_out_text(*copied); !text.empty())
+    ui::msg_box(text, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
 }
 
 }  // namespace dorv::reg

@@ -9,6 +9,7 @@
 #include "register/fileops.h"
 #include "register/form5.h"
 #include "register/modul1.h"
+#include "register/number_claim.h"
 #include "register/registerlock.h"
 #include "storage/line_file.h"
 #include "text/codepage.h"
@@ -29,12 +30,15 @@ bool Form1::number_stored(long long n) const {
 }
 
 bool Form1::take_new_number() {
-  Modul1::release_claimed_number();
+  release_claimed_number(register_state_);
   const bool shared = !register_state_.RegisterPrefix.empty() &&
                       sys::folder_exists(register_state_.RegisterPrefix + Modul1::kStoredFolder);
   const std::wstring counter = register_state_.RegisterPrefix + kNumberCounterFile;
   struct NoNumberLeft {};
   try {
+    // The numbers passed over are each looked for in the stored
+    // calculations' folders, listed once.
+    const sys::ListingScope listings;
     RegisterLock lock(register_state_.RegisterPrefix);
     // The shared counter advances at every new calculation, so that a
     // number once given is not given again; without it (or without a shared
@@ -65,9 +69,8 @@ bool Form1::take_new_number() {
       if (number_stored(n)) continue;
       claim =
           register_state_.RegisterPrefix + Modul1::kStoredFolder + L"\\" + whole_text(n) + Modul1::kStoredInputSuffix;
-      if (sys::create_new(claim)) break;
+      if (claim_number(register_state_, claim)) break;
     }
-    register_state_.ClaimedInputPath = claim;
     register_state_.CalcNumberBase = n - 1;
     if (shared) {
       try {
@@ -82,14 +85,14 @@ bool Form1::take_new_number() {
   } catch (const NoNumberLeft&) {
     ui::msg_box(L"Не удалось получить номер нового расчета: номера расчетов исчерпаны, наибольший номер расчета " +
                     whole_text(kLargestCalcNumber) + L"." +
-                    (shared ? L" Счетчик номеров расчетов: " + counter + L"." : std::wstring()),
+                    (shared ? L" Счетчик номеров расчетов: " + sys::shown_name(counter) + L"." : std::wstring()),
                 MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   } catch (const FileError& e) {
-    Modul1::release_claimed_number();
+    release_claimed_number(register_state_);
     ui::msg_box(L"Не удалось получить номер нового расчета. " + e.message(), MsgButtons::OK, MsgIcon::Exclamation,
                 L"Сообщение");
   } catch (const std::exception&) {
-    Modul1::release_claimed_number();
+    release_claimed_number(register_state_);
     ui::msg_box(L"Не удалось получить номер нового расчета.", MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   }
   return false;

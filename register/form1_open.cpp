@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "register/modul1.h"
+#include "register/number_claim.h"
 #include "register/cut_saves.h"
 #include "text/strings.h"
 
@@ -78,7 +79,7 @@ void Form1::calc_form_missing(wchar_t kind) {
 void Form1::calculation_closed() {
   ++closings_;
   // A new calculation that was not stored gives its number back.
-  Modul1::release_claimed_number();
+  release_claimed_number(register_state_);
   Modul1::ClearWorkingFiles();
   ReloadRegister();
   register_state_.OpenedFromRegister = false;

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "register/modul1.h"
+#include "register/change_locks.h"
 #include "register/registerlock.h"
 #include "text/codepage.h"
 #include "text/strings.h"
@@ -36,16 +37,20 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
                 MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
   // Every failure is told once the locks are released: another
   // workstation must not wait for this one's box.
-  std::optional<std::wstring> failure;
+  std::optional<std::wstring> failure, mirror_not_updated;
+  const std::wstring mirror = register_state_.StorageFolder;
   try {
-    StorageLock lock(register_state_);
+    // Each folder is listed once in the save to find its names.
+    const sys::ListingScope listings;
+    const ChangeLocks locks(register_state_);
+    if (options.mirror && locks.mirror_left_out()) mirror_not_updated = locks.mirror_left_out()->message();
     bool files_stored = false;
     const Modul1::CatalogEntry entry{record, [&] {
                                        files_stored = true;
                                        save_catalog_record(record);
                                      }};
     try {
-      Modul1::store_working_files(register_state_, options, &entry);
+      if (auto why = Modul1::store_working_files(register_state_, options, &entry)) mirror_not_updated = why;
     } catch (const Modul1::StoreUnfinished& e) {
       failure = L"Расчет " + id + L" сохранен не полностью. " + e.message() +
                 L" Сохранение будет завершено при следующем сохранении расчета или запуске программы.";
@@ -65,9 +70,16 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
   } catch (const FileError& e) {
     failure = L"Не удалось сохранить расчет " + id + L". " + e.message();
   }
-  if (!failure) return true;
-  ui::msg_box(*failure, MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
-  return false;
+  if (failure) {
+    ui::msg_box(*failure, MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
+    return false;
+  }
+  // The mirror is a second copy: the calculation is stored all the same.
+  if (mirror_not_updated)
+    ui::msg_box(L"Расчет " + id + L" сохранен, но его копия в папке " + sys::shown_name(mirror) +
+                    L" не обновлена. " + *mirror_not_updated,
+                MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+  return true;
 }
 
 }  // namespace dorv::reg

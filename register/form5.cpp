@@ -6,6 +6,7 @@
 #include "register/fileops.h"
 #include "register/form1.h"
 #include "register/modul1.h"
+#include "register/number_claim.h"
 #include "storage/line_file.h"
 #include "text/strings.h"
 
@@ -48,7 +49,7 @@ void Form5::Command2_Click() { unload(); }
 void Form5::form_unload() {
   if (!ChoicePending) return;
   Modul1::ClearWorkingFiles();
-  Modul1::release_claimed_number();
+  release_claimed_number(register_state_);
   form1().set_enabled(true);
   form1().show();
 }

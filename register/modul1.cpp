@@ -9,6 +9,7 @@
 #include "register/fileops.h"
 #include "register/cut_saves.h"
 #include "register/deleted_calculations.h"
+#include "register/number_claim.h"
 #include "text/codepage.h"
 #include "storage/line_file.h"
 #include "text/strings.h"
@@ -120,10 +121,14 @@ std::vector<std::wstring> register_files(const RegisterState& state, long long n
   return files;
 }
 
+std::wstring mirror_file(const RegisterState& state, long long n, const wchar_t* suffix) {
+  return state.StorageFolder + L"\\" + whole_text(n) + suffix;
+}
+
 std::vector<std::wstring> stored_files(const RegisterState& state, long long n) {
   std::vector<std::wstring> files = register_files(state, n);
   if (!state.StorageFolder.empty())
-    for (const wchar_t* suffix : kStoredSuffixes) files.push_back(state.StorageFolder + L"\\" + whole_text(n) + suffix);
+    for (const wchar_t* suffix : kStoredSuffixes) files.push_back(mirror_file(state, n, suffix));
   return files;
 }
 
@@ -156,12 +161,114 @@ namespace {
 SaveBlocked::SaveBlocked(const StuckSave& stuck)
     : std::runtime_error(to_utf8(stuck_save_text(stuck))), text_(stuck_save_text(stuck)) {}
 
-void store_working_files(RegisterState& state, const StoreOptions& options, const CatalogEntry* entry) {
-  const std::wstring n =
-      calc_number_text(state.StoredInputPath.substr(state.StoredInputPath.find_last_of(L"\\/") + 1));
-  if (const auto stuck = recover_cut_saves(state, RecoveryMoment::BeforeChange, stored_files(state, calc_number(n)));
-      !stuck.empty())
-    throw SaveBlocked(stuck.front());
+namespace {
+
+// The mirror's part of a change refused before the change was decided: it
+// is made again without the mirror.
+struct MirrorRefused {
+  std::wstring why;
+};
+
+bool lies_in(const fs::path& file, const fs::path& folder) {
+  return !folder.empty() && fs::absolute(file).lexically_normal().parent_path() == folder;
+}
+
+// A failed step of a set: the mirror's refusal while nothing was decided,
+// else as the caller tells it.
+[[noreturn]] void throw_change_failure(const SaveSet& set, const FileError& e, bool mirror,
+                                       const StoragePlaces& places) {
+  if (mirror && !set.pending() && lies_in(e.path(), places.mirror)) throw MirrorRefused{e.message()};
+  throw_set_failure(set, e);
+}
+
+// What an earlier change cut short left of these files is finished first.
+// A share of the mirror that cannot be finished keeps the mirror out of
+// this change (why, for the user, into `mirror_out` when the mirror was to
+// take part); any other one stops it. Whether the mirror takes part.
+bool finish_before_change(RegisterState& state, const std::vector<std::wstring>& files, bool mirror,
+                          std::optional<std::wstring>& mirror_out) {
+  const fs::path mirror_folder = storage_places(state).mirror;
+  for (const auto& stuck : recover_cut_saves(state, RecoveryMoment::BeforeChange, files)) {
+    if (!lies_in(stuck.journal, mirror_folder)) throw SaveBlocked(stuck);
+    if (mirror) mirror_out = stuck_save_text(stuck);
+    mirror = false;
+  }
+  return mirror;
+}
+
+// The change made with the mirror, or, when the mirror refuses its part
+// before the change is decided, made again without it: why, then.
+std::optional<std::wstring> with_mirror_if_it_takes_part(bool mirror, const std::function<void(bool mirror)>& change) {
+  try {
+    change(mirror);
+    return std::nullopt;
+  } catch (const MirrorRefused& refused) {
+    change(false);
+    return refused.why;
+  }
+}
+
+// One stored file's new content, and its name after the number.
+struct StoredContent {
+  const std::wstring* stored;
+  const wchar_t* suffix;
+  std::string bytes;
+};
+
+// The save of the contents as one set, the register's files first (its
+// folder decides the set), then, with `mirror`, the mirror's. `english_name`
+// false: the stored English name goes.
+void commit_contents(RegisterState& state, long long n, const std::vector<StoredContent>& contents,
+                     bool english_name, bool mirror, const CatalogEntry* entry) {
+  const StoragePlaces places = storage_places(state);
+  SaveSet copies(places.computer_folder);
+  for (const auto& c : contents) {
+    try {
+      copies.stage(sys::resolve(*c.stored), c.bytes);
+    } catch (const FileError& e) {
+      throw sys::FsError(sys::FsError::PathFileAccess, *c.stored, e.step(), e.error_number());
+    }
+  }
+  if (!english_name) copies.stage_removal(sys::resolve(state.StoredNamePath));
+  if (mirror) {
+    try {
+      for (const auto& c : contents) copies.stage(sys::resolve(mirror_file(state, n, c.suffix)), c.bytes);
+      if (!english_name) copies.stage_removal(sys::resolve(mirror_file(state, n, kStoredNameSuffix)));
+    } catch (const FileError& e) {
+      throw MirrorRefused{e.message()};
+    }
+  }
+  // Once the files are in place the number is no longer only claimed, nor
+  // deleted.
+  const auto stored = [&state] {
+    if (trim(state.StoredInputPath) == trim(state.ClaimedInputPath)) claim_kept(state);
+  };
+  bool in_place = false;
+  try {
+    copies.commit(entry ? record_note(entry->record) : std::string(), [&] {
+      in_place = true;
+      stored();
+      forget_deleted(places, n);
+      if (entry && entry->enter) entry->enter();
+    });
+  } catch (const FileError& e) {
+    if (in_place) throw;
+    if (copies.pending()) stored();
+    throw_change_failure(copies, e, mirror, places);
+  }
+}
+
+}  // namespace
+
+std::optional<std::wstring> store_working_files(RegisterState& state, const StoreOptions& options,
+                                                const CatalogEntry* entry) {
+  // The names of the calculation's files, most of them new, are each looked
+  // for in a folder of thousands: each folder is listed once.
+  const sys::ListingScope listings;
+  const long long n = calc_number(state.StoredInputPath.substr(state.StoredInputPath.find_last_of(L"\\/") + 1));
+  std::optional<std::wstring> mirror_not_updated;
+  const bool mirror = finish_before_change(state, stored_files(state, n),
+                                           options.mirror && !state.StorageFolder.empty(), mirror_not_updated);
   struct Target {
     const wchar_t* working;
     const std::wstring* stored;
@@ -177,79 +284,53 @@ void store_working_files(RegisterState& state, const StoreOptions& options, cons
   // The English name was removed in the print set-up: the stored one goes too.
   const bool english_name = sys::file_exists(sys::kEnglishNameFile);
   if (english_name) targets.push_back({sys::kEnglishNameFile, &state.StoredNamePath, kStoredNameSuffix, true});
-  const bool mirror = options.mirror && !state.StorageFolder.empty();
-
-  SaveSet copies(storage_places(state).computer_folder);
-  const auto stage = [&copies](const std::wstring& name, const std::string& bytes) {
-    try {
-      copies.stage(sys::resolve(name), bytes);
-    } catch (const FileError& e) {
-      throw sys::FsError(sys::FsError::PathFileAccess, name, e.step(), e.error_number());
-    }
-  };
+  std::vector<StoredContent> contents;
   for (const auto& t : targets) {
     if (!t.always && !sys::file_exists(t.working)) continue;
-    std::string bytes;
     try {
-      bytes = read_bytes(sys::resolve(t.working));
+      contents.push_back({t.stored, t.suffix, read_bytes(sys::resolve(t.working))});
     } catch (const FileError& e) {
       throw sys::FsError(sys::FsError::FileNotFound, t.working, e.step(), e.error_number());
     }
-    stage(*t.stored, bytes);
-    if (mirror) stage(state.StorageFolder + L"\\" + n + t.suffix, bytes);
   }
-  if (!english_name) {
-    copies.stage_removal(sys::resolve(state.StoredNamePath));
-    if (mirror) copies.stage_removal(sys::resolve(state.StorageFolder + L"\\" + n + kStoredNameSuffix));
-  }
-  // Once the files are in place the number is no longer only claimed.
-  const auto stored = [&state] {
-    if (trim(state.StoredInputPath) == trim(state.ClaimedInputPath)) state.ClaimedInputPath.clear();
-  };
-  bool in_place = false;
-  try {
-    copies.commit(entry ? record_note(entry->record) : std::string(), [&] {
-      in_place = true;
-      stored();
-      if (entry && entry->enter) entry->enter();
-    });
-  } catch (const FileError& e) {
-    if (in_place) throw;
-    if (copies.pending()) stored();
-    throw_set_failure(copies, e);
-  }
+  if (auto why = with_mirror_if_it_takes_part(
+          mirror, [&](bool with_mirror) { commit_contents(state, n, contents, english_name, with_mirror, entry); }))
+    mirror_not_updated = why;
+  return mirror_not_updated;
 }
 
-void delete_stored_calculation(RegisterState& state, long long n, const CatalogRecord& record,
-                               const std::function<void()>& unlist) {
-  const auto files = stored_files(state, n);
-  if (const auto stuck = recover_cut_saves(state, RecoveryMoment::BeforeChange, files); !stuck.empty())
-    throw SaveBlocked(stuck.front());
-  SaveSet removals(storage_places(state).computer_folder);
-  for (const auto& name : files) removals.stage_removal(sys::resolve(name));
+std::optional<std::wstring> delete_stored_calculation(RegisterState& state, long long n, const CatalogRecord& record,
+                                                      const std::function<void()>& unlist) {
+  const sys::ListingScope listings;
+  std::optional<std::wstring> mirror_kept;
+  const bool mirror = finish_before_change(state, stored_files(state, n), !state.StorageFolder.empty(), mirror_kept);
+  const auto files = register_files(state, n);
   // The deleted input, known by its digest, never comes back through a copy
   // of another workstation's mirror.
   std::optional<std::uint64_t> input_digest;
   if (const auto input = try_read_bytes(sys::resolve(files.front()))) input_digest = digest_of(*input);
-  bool gone = false;
-  try {
-    removals.commit(deletion_note(record, input_digest), [&] {
-      gone = true;
-      // Listed as deleted before the record goes: a failure here leaves the
-      // record, as the user is told, for the recovery to take out.
-      if (input_digest) note_deleted(state.RegisterPrefix, n, *input_digest);
-      if (unlist) unlist();
-    });
-  } catch (const FileError& e) {
-    if (gone) throw;
-    throw_set_failure(removals, e);
-  }
-}
-
-void release_claimed_number() {
-  if (Register.ClaimedInputPath.empty()) return;
-  if (sys::file_exists(Register.ClaimedInputPath) && !nonempty_file(Register.ClaimedInputPath)) delete_quietly(Register.ClaimedInputPath);
-  Register.ClaimedInputPath.clear();
+  const auto remove = [&](bool with_mirror) {
+    const StoragePlaces places = storage_places(state);
+    SaveSet removals(places.computer_folder);
+    for (const auto& name : files) removals.stage_removal(sys::resolve(name));
+    if (with_mirror)
+      for (const wchar_t* suffix : kStoredSuffixes) removals.stage_removal(sys::resolve(mirror_file(state, n, suffix)));
+    bool gone = false;
+    try {
+      removals.commit(deletion_note(record, input_digest), [&] {
+        gone = true;
+        // Listed as deleted before the record goes: a failure here leaves the
+        // record, as the user is told, for the recovery to take out.
+        if (input_digest) note_deleted(places, n, *input_digest);
+        if (unlist) unlist();
+      });
+    } catch (const FileError& e) {
+      if (gone) throw;
+      throw_change_failure(removals, e, with_mirror, places);
+    }
+  };
+  if (auto why = with_mirror_if_it_takes_part(mirror, remove)) mirror_kept = why;
+  return mirror_kept;
 }
 
 bool graphics_link_check() {

@@ -127,6 +127,8 @@ void set_storage_paths(long long n);
 // mirror; in the register alone.
 std::vector<std::wstring> stored_files(const RegisterState& state, long long n);
 std::vector<std::wstring> register_files(const RegisterState& state, long long n);
+// Calculation n's stored file of that suffix in the mirror of `state`.
+std::wstring mirror_file(const RegisterState& state, long long n, const wchar_t* suffix);
 // The folders of the storage of `state`, as they are on the disk.
 StoragePlaces storage_places(const RegisterState& state);
 // Creates the working files of the open or new calculation and, for one
@@ -151,11 +153,18 @@ struct CatalogEntry {
 // (register/cut_saves.h), wholly new with its record in the catalog.
 // The English name file follows the working one: when nazangl.txt no longer
 // exists the stored name file is deleted with the others. What an earlier
-// save cut short is finished first. The caller holds the StorageLock. Throws sys::FsError naming the
-// file whose copy failed, StoreUnfinished when the files could not all be
-// put in place, SaveBlocked when an earlier save of these files cannot be
-// finished, and what entry->enter throws.
-void store_working_files(RegisterState& state, const StoreOptions& options = {}, const CatalogEntry* entry = nullptr);
+// save cut short is finished first. A stored number listed as deleted is
+// deleted no more once the files are in place (register/deleted_calculations.h).
+// The mirror is a second copy: when its part is refused before the save is
+// decided (a mirror folder this user may not write), or an earlier save of
+// the mirror's files cannot be finished, the calculation is stored without
+// it, and the sentence saying why the mirror was not updated is returned.
+// The caller holds the ChangeLocks (register/change_locks.h). Throws
+// sys::FsError naming the file whose copy failed, StoreUnfinished when the
+// files could not all be put in place, SaveBlocked when an earlier save of
+// the register's files cannot be finished, and what entry->enter throws.
+std::optional<std::wstring> store_working_files(RegisterState& state, const StoreOptions& options = {},
+                                                const CatalogEntry* entry = nullptr);
 // A save or deletion that failed after it had begun to replace the stored
 // files: those not yet in place wait beside them, and the next save, deletion
 // or start puts them in place.
@@ -177,13 +186,13 @@ class SaveBlocked : public std::runtime_error {
 // Deletes the stored files of calculation n (in the register and in the
 // mirror) as one, all or none also across a crash, and then takes its
 // record out of the catalog through `unlist`; a crash after the files began
-// to go is finished by the next recovery, record and all. The caller holds
-// the StorageLock. Throws as store_working_files does.
-void delete_stored_calculation(RegisterState& state, long long n, const CatalogRecord& record,
-                               const std::function<void()>& unlist);
-// Gives the number held by ClaimedInputPath back when nothing was stored
-// under it: the empty file is deleted.
-void release_claimed_number();
+// to go is finished by the next recovery, record and all. A mirror that
+// refuses its part is left out as a save leaves it out, and keeps its copy
+// (why, for the user, is returned); the register's list of deleted
+// calculations keeps that copy from coming back. The caller holds the
+// ChangeLocks. Throws as store_working_files does.
+std::optional<std::wstring> delete_stored_calculation(RegisterState& state, long long n, const CatalogRecord& record,
+                                                      const std::function<void()>& unlist);
 
 // ---- graphics application and viewer ----
 // The graphics application's link file.

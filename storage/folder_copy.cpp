@@ -75,7 +75,12 @@ FolderCopy copy_folder_whole(const fs::path& from, const fs::path& to,
     fs::remove_all(building, ec);
     throw;
   }
-  sync_folder(parent);
+  // A rename that may not outlive a power cut is no copy made: it is taken
+  // back, and the next start copies again.
+  if (const int err = sync_folder(parent)) {
+    if (::rename(to.c_str(), building.c_str()) == 0) fs::remove_all(building, ec);
+    throw FileError(to, FileError::Step::Write, err);
+  }
   copy.made = true;
   step_done();
   return copy;

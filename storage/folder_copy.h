@@ -23,7 +23,9 @@ struct FolderCopy {
 // Copies the regular files of `from` into the new folder `to`, but for the
 // saves' own hidden files and those `leave_out` names. The caller holds the
 // locks that cover both folders. Throws FileError when the new folder cannot
-// be made or filled (a full disk): `to` then still does not exist.
+// be made, filled or flushed to the disk (a full disk, a failing one): `to`
+// then still does not exist, unless the disk would not even take its rename
+// back.
 FolderCopy copy_folder_whole(const std::filesystem::path& from, const std::filesystem::path& to,
                              const std::function<bool(const std::string& name)>& leave_out = {});
 

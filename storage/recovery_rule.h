@@ -46,9 +46,10 @@ std::vector<std::filesystem::path> storage_lock_files(const StoragePlaces& place
 // there (later a temporary file there may be a save under way).
 std::vector<std::filesystem::path> recovery_folders(const StoragePlaces& places, RecoveryMoment when);
 
-// Whether a recovery at this moment has work: at the start when something
-// was left (a mark included); before a change always; before opening when an
-// unfinished save names one of `files`.
+// Whether a recovery at this moment has work: at the start and before a
+// change when something was left (a mark included), which before a change,
+// under the locks its caller holds, is told from the names alone; before
+// opening when an unfinished save names one of `files`.
 bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std::vector<std::filesystem::path>& files);
 
 // The recovery, by the caller who holds the locks of storage_lock_files.

@@ -104,7 +104,7 @@ TEST_F(ListTest, AnUnreadableCatalogIsReportedKeptAndItsNumbersAreNotGivenAgain)
 TEST_F(ListTest, AStoredFileUnderAnotherNumberIsToldOnceAndTheCatalogStaysWhole) {
   grid(4, L"22/04", L"Склад");
   fs::copy_file(at("perform/4in.prr"), at("perform/8in.prr"));
-  const std::wstring told = L"Файл perform\\8in.prr хранит расчет 4-R, а не расчет 8, и в перечень расчетов не включен.";
+  const std::wstring told = L"Файл perform/8in.prr хранит расчет 4-R, а не расчет 8, и в перечень расчетов не включен.";
   for (const bool catalog_kept : {true, false}) {
     SCOPED_TRACE(catalog_kept ? "catalog kept" : "catalog made anew");
     if (catalog_kept)

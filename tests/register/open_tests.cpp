@@ -411,6 +411,65 @@ TEST_F(OpenTest, ASharedCounterThatCannotBeReadStopsTheNewNumberAndStays) {
   }
 }
 
+TEST_F(OpenTest, ANumberThatCannotBeHeldNamesItsFileAsItStandsOnTheDisk) {
+  // A shared register whose perform is a file: the number's input cannot be
+  // made in it. The message names it with one separator, as on the disk.
+  const fs::path shared = root_ / "shared";
+  fs::create_directories(shared);
+  write_bytes(shared / "perform", "");
+  put("ined1", sys::name_of(shared) + L"/\r\n");
+  put("prr.kat", L"");
+  start();
+  host_.answer_message(MsgResult::OK);
+  f().Command2.click();
+  EXPECT_EQ(last_message().text, L"Не удалось получить номер нового расчета. Не удалось создать файл «" +
+                                     sys::name_of(shared / "perform" / "1in.prr") + L"»: папка в пути не существует.");
+  EXPECT_TRUE(f().visible());
+  EXPECT_FALSE(exists(".dorv-claim"));
+}
+
+TEST_F(OpenTest, ANumberLeftHeldByARunCutShortIsGivenBackAtTheNextStart) {
+  put("prr.kat", L" 4-R\r\n1\r\nДом\r\n");
+  install_forms();
+  start();
+  f().Command2.click();
+  f().form5().Command1.click();
+  ASSERT_EQ(grid_shown, 1);
+  ASSERT_TRUE(exists("perform/5in.prr"));
+  // The run ends here with the new calculation unsaved, as a kill ends it:
+  // nothing is unloaded.
+  Modul1::Register.ClaimedInputPath.clear();
+  Modul1::reset();
+  Modul1::ProgramFolder = root_ / "prog";
+  install_forms();
+  start();
+  EXPECT_FALSE(exists("perform/5in.prr"));
+  EXPECT_FALSE(exists(".dorv-claim"));
+  f().Command2.click();
+  EXPECT_EQ(Modul1::Register.CalcNumberBase, 4);
+  f().form5().close_box();
+  // A number whose calculation was stored meanwhile keeps its file; one
+  // made anew by someone else at that name is not the run's own.
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored" : "made anew");
+    f().Command2.click();
+    f().form5().Command1.click();
+    ASSERT_TRUE(exists("perform/5in.prr"));
+    if (stored) {
+      put("perform/5in.prr", L" 5-R\r\nДом\r\n");
+      put("prr.kat", L" 4-R\r\n1\r\nДом\r\n 5-R\r\n\r\nДом\r\n");
+    } else {
+      put("perform/5in.new", L"");
+      fs::rename(at("perform/5in.new"), at("perform/5in.prr"));
+    }
+    Modul1::Register.ClaimedInputPath.clear();
+    start();
+    EXPECT_TRUE(exists("perform/5in.prr"));
+    EXPECT_FALSE(exists(".dorv-claim"));
+    fs::remove(at("perform/5in.prr"));
+  }
+}
+
 TEST_F(OpenTest, NewArbitraryCalculationsNeedTheGraphicsLinkAndTheImportBothTwins) {
   install_forms();
   put("prr.kat", L" 4-R\r\n1\r\nДом\r\n");

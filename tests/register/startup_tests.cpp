@@ -2,9 +2,11 @@
 // catalog rebuild, example pack; and the closing of the register.
 #include "fixture.h"
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
+#include "storage/save_journal.h"
 #include "tests/support/failing_writes.h"
 
 namespace regtest {
@@ -100,6 +102,31 @@ TEST_F(StartupTest, MirrorRestoresAMissingPerformFolderAndRebuildsTheCatalog) {
   EXPECT_EQ(bytes("perform/5in.prr"), file_of(mirror() / "5in.prr"));
   EXPECT_EQ(bytes("perform/5res.prr"), file_of(mirror() / "5res.prr"));
   EXPECT_EQ(bytes("prr.kat"), cp(L" 5-R\r\n9\r\nБаня\r\n"));
+}
+
+TEST_F(StartupTest, ARestoreFromTheMirrorTellsWhichDeletedCalculationsItLeavesOut) {
+  fs::create_directories(mirror());
+  for (const int n : {5, 6, 7}) {
+    write_bytes(mirror() / (std::to_string(n) + "in.prr"), cp(L" " + std::to_wstring(n) + L"-R\r\nБаня\r\n"));
+    write_bytes(mirror() / (std::to_string(n) + "res.prr"), cp(L"          Договор: 9\r\n"));
+  }
+  // 5 and 7 were deleted from this register as the mirror holds them.
+  const auto listed_as = [&](int n) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%llx",
+                  static_cast<unsigned long long>(digest_of(file_of(mirror() / (std::to_string(n) + "in.prr")))));
+    return std::to_string(n) + " " + hex + "\r\n";
+  };
+  put_bytes(".dorv-deleted.lst", listed_as(5) + listed_as(7));
+  host_.answer_message(MsgResult::OK);
+  start();
+  EXPECT_EQ(last_message().text, L"Расчеты с номерами 5, 7 не скопированы из папки " + sys::name_of(mirror()) +
+                                     L" в папку " + sys::name_of(root_ / "prog" / "Perform") +
+                                     L": они удалены из перечня расчетов.");
+  EXPECT_EQ(listed(), std::vector<std::wstring>{L"    6-R|9|Баня"});
+  EXPECT_FALSE(exists("perform/5in.prr"));
+  EXPECT_FALSE(exists("perform/7res.prr"));
+  EXPECT_TRUE(host_.script_done());
 }
 
 TEST_F(StartupTest, ThePackNeverReplacesAFileAndToleratesAPackCutShortOrMissing) {

@@ -1,4 +1,6 @@
 // Storing a calculation's working files and record.
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "fixture.h"
@@ -130,7 +132,7 @@ TEST_F(StorageTest, AStoreThatCannotWriteEveryFileChangesNoStoredFileNorTheCatal
     dorv::testing::FileSizeLimit limit(1000);
     EXPECT_FALSE(f().store_calculation({L" 7-R", L"71", L"Новое"}));
   }
-  EXPECT_EQ(last_message().text, L"Не удалось сохранить расчет 7-R. Не удалось записать файл «perform\\7.kms»: файл "
+  EXPECT_EQ(last_message().text, L"Не удалось сохранить расчет 7-R. Не удалось записать файл «perform/7.kms»: файл "
                                  L"слишком велик. Сохраненные ранее файлы расчета и перечень расчетов не изменены.");
   EXPECT_EQ(bytes("perform/7in.prr") + bytes("perform/7res.prr") + bytes("perform/7.kms"), before);
   EXPECT_EQ(bytes("prr.kat"), cp(L" 7-R\r\n70\r\nСклад\r\n"));
@@ -139,6 +141,126 @@ TEST_F(StorageTest, AStoreThatCannotWriteEveryFileChangesNoStoredFileNorTheCatal
     for (const auto& e : fs::directory_iterator(folder))
       EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
   EXPECT_TRUE(host_.script_done());
+}
+
+// The mirror is a second copy: a mirror that a save cannot update keeps the
+// calculation neither out of the register nor from the user.
+TEST_F(StorageTest, AMirrorThatCannotBeUpdatedIsLeftOutAndTheCalculationStored) {
+  struct Case {
+    const char* what;
+    std::function<void()> refuse;
+    fs::path refused;  // the file the reason names
+  };
+  const Case cases[] = {
+      // Its lock file cannot be had in the folder above it (a link out).
+      {"its lock", [&] { fs::create_symlink(root_ / "nowhere", mirror().parent_path() / "prr.lck"); },
+       mirror().parent_path() / "prr.lck"},
+      // A file of it cannot be written (a link out of its folder).
+      {"its file",
+       [&] {
+         write_bytes(root_ / "elsewhere", "outside");
+         fs::create_symlink(root_ / "elsewhere", mirror() / "3in.prr");
+       },
+       mirror() / "3in.prr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.refuse();
+    Modul1::Register.OpenedFromRegister = false;
+    Modul1::set_storage_paths(3);
+    put("rezult1.txt", L"input\r\n");
+    put("rezres.txt", L"report\r\n");
+    host_.answer_message(MsgResult::OK);
+    EXPECT_TRUE(f().store_calculation({L" 3-T", L"1", L"Дом"}));
+    ASSERT_TRUE(host_.script_done());
+    const std::wstring head = L"Расчет 3-T сохранен, но его копия в папке " + sys::name_of(mirror()) + L" не обновлена. ";
+    EXPECT_EQ(last_message().text.rfind(head, 0), 0u) << to_utf8(last_message().text);
+    EXPECT_NE(last_message().text.find(L"«" + sys::name_of(c.refused) + L"»"), std::wstring::npos);
+    EXPECT_EQ(bytes("perform/3in.prr"), "input\r\n");
+    EXPECT_EQ(bytes("prr.kat"), cp(L" 3-T\r\n1\r\nДом\r\n"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mirror() / "3res.prr")));
+    // A grid save writes nothing into the mirror: nothing to tell.
+    const std::size_t told = host_.messages().size();
+    put("rezult2.txt", L"grid record\r\n");
+    EXPECT_TRUE(f().store_calculation({L" 3-T", L"2", L"Дом"}, {L"rezult2.txt", false, false}));
+    EXPECT_EQ(host_.messages().size(), told);
+    EXPECT_EQ(bytes("perform/3in.prr"), "grid record\r\n");
+    // A deletion takes the calculation out of the register and says that
+    // the mirror's copy stays.
+    if (c.what == std::string("its lock")) {
+      f().ReloadRegister();
+      select(L"    3-T");
+      host_.answer_message(MsgResult::Yes);
+      host_.answer_message(MsgResult::OK);
+      f().Command5.click();
+      EXPECT_EQ(last_message().text.rfind(L"Расчет 3-T удален, но его копия в папке " + sys::name_of(mirror()) +
+                                              L" не удалена. ",
+                                          0),
+                0u)
+          << to_utf8(last_message().text);
+      EXPECT_FALSE(exists("perform/3in.prr"));
+      EXPECT_EQ(bytes("prr.kat"), "");
+      fs::remove(mirror().parent_path() / "prr.lck");
+    }
+    for (const auto& e : fs::directory_iterator(at("perform")))
+      EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
+    EXPECT_TRUE(host_.script_done());
+  }
+}
+
+// The deleted calculations the start's copy of a mirror never brings back:
+// a number stored again is taken off within its save, and the list stays
+// short however often a number is deleted and given again.
+TEST_F(StorageTest, ANumberStoredAgainIsDeletedNoMoreAndTheListOfDeletedOnesStaysShort) {
+  const auto list_lines = [](const fs::path& folder) {
+    const std::string list = try_read_bytes(folder / ".dorv-deleted.lst").value_or("");
+    return std::count(list.begin(), list.end(), '\n');
+  };
+  const auto store_and_delete = [&](int rounds, bool same_input) {
+    for (int k = 0; k < rounds; ++k) {
+      Modul1::set_storage_paths(5);
+      put("rezult1.txt", L"input " + std::to_wstring(same_input ? 0 : k) + L"\r\n");
+      put("rezres.txt", L"report\r\n");
+      Modul1::store_working_files(Modul1::Register);
+      Modul1::delete_stored_calculation(Modul1::Register, 5, {L" 5-T", L"", L""}, {});
+    }
+  };
+  struct Case {
+    const char* what;
+    bool mirror, shared;
+    long after_a_deletion;  // lines the list holds after one deletion
+  };
+  const Case cases[] = {
+      // Only this computer's mirror could bring the program folder's own
+      // calculation back, and the deletion took it out of the mirror too.
+      {"the program folder's register and its mirror", true, false, 0},
+      {"the program folder's register without a mirror", false, false, 1},
+      // Another workstation's mirror may hold it.
+      {"a shared register", true, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_.reset();
+    for (const char* name : {"perform", "prr.kat", ".dorv-deleted.lst", "nozapas.txt", "ined1"}) fs::remove_all(at(name));
+    fs::remove_all(root_ / "users");
+    fs::remove_all(root_ / "shared");
+    const fs::path reg = c.shared ? root_ / "shared" : root_ / "prog";
+    if (c.shared) {
+      fs::create_directories(reg / "perform");
+      put("ined1", sys::name_of(reg) + L"/\r\n");
+    }
+    if (!c.mirror) put("nozapas.txt", L"");
+    start();
+    store_and_delete(1, true);
+    EXPECT_EQ(list_lines(reg), c.after_a_deletion);
+    // Stored again with the very input it had: live again, in the same save.
+    Modul1::set_storage_paths(5);
+    Modul1::store_working_files(Modul1::Register);
+    EXPECT_EQ(list_lines(reg), 0);
+    Modul1::delete_stored_calculation(Modul1::Register, 5, {L" 5-T", L"", L""}, {});
+    store_and_delete(10, false);
+    EXPECT_EQ(list_lines(reg), c.after_a_deletion);
+  }
 }
 
 TEST_F(StorageTest, AHeldRegisterIsWaitedForThenTheUserMayRetryOrGiveUp) {

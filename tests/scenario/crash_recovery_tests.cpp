@@ -126,20 +126,31 @@ struct OneRegister {
 TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst) {
   // A stores a new network (five files in the shared register and five in
   // its mirror, two journals) and stops after a step; B starts first and
-  // finishes or drops the shared part, then A starts.
+  // finishes or drops the shared part, then A starts. Number 1 was deleted
+  // from the register before: it is deleted no more once the new files are
+  // in place, and never before.
+  const auto listed_as_deleted = [](const OneRegister& r) {
+    return dorv::try_read_bytes(r.shared / ".dorv-deleted.lst").value_or("").find("1 ") == 0;
+  };
+  const auto deleted_before = [](const OneRegister& r) {
+    dorv::write_bytes(r.shared / ".dorv-deleted.lst", "1 123456789abcdef\r\n");
+  };
   std::map<std::string, std::string> whole_new;
   {
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
+    deleted_before(r);
     ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
     whole_new = files_of(r.shared / "perform", 1);
     ASSERT_FALSE(whole_new.empty());
+    EXPECT_FALSE(listed_as_deleted(r));
   }
   int steps = 0;
   for (int stop = 1; stop < 40; ++stop) {
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
     OneRegister r;
     ASSERT_TRUE(r.a->export_example());
+    deleted_before(r);
     const auto saved = r.a->run(save_new_network(stop));
     if (saved.exit_code == 0) break;
     ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
@@ -150,6 +161,7 @@ TEST(CrashRecovery, ASaveOnASharedRegisterReachesEveryMirrorWhoeverRecoversFirst
     // Nor is any lock file left, whether or not there was anything to do.
     for (const fs::path& lock : {r.shared / "prr.lck", r.a->mirror_lock(), r.b->mirror_lock()})
       EXPECT_FALSE(fs::exists(lock)) << lock;
+    EXPECT_EQ(listed_as_deleted(r), files_of(r.shared / "perform", 1).empty());
   }
   EXPECT_EQ(steps, 5 * 2 + 2 + 5 * 2 + 2);
 }
@@ -277,12 +289,33 @@ TEST(CrashRecovery, ACalculationDeletedOnAnotherWorkstationNeverComesBackFromThe
   EXPECT_TRUE(fs::exists(b.mirror() / "3in.prr"));
 
   fs::remove_all(b.dir() / "perform");
-  const auto start = b.run(kShow);
+  const auto start = b.run("answer OK\n" + kShow);
   EXPECT_EQ(start.exit_code, 0) << start.err;
-  EXPECT_EQ(start.out.find("3-R"), std::string::npos) << start.out;
-  EXPECT_NE(start.out.find("4-R"), std::string::npos) << start.out;
+  // What the copy left out, and why, is told.
+  EXPECT_EQ(start.out.rfind("MSGBOX Сообщение | Расчеты с номерами 3 не скопированы из папки " + b.mirror().string() +
+                                " в папку " + (b.dir() / "Perform").string() + ": они удалены из перечня расчетов. | OK -> OK\n",
+                            0),
+            0u)
+      << start.out;
+  const std::string list = start.out.substr(start.out.rfind("Form1.ListView1 ="));
+  EXPECT_EQ(list.find("3-R"), std::string::npos) << start.out;
+  EXPECT_NE(list.find("4-R"), std::string::npos) << start.out;
   EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3in.prr"));
   EXPECT_FALSE(fs::exists(b.dir() / "Perform" / "3res.prr"));
+}
+
+TEST(CrashRecovery, ANewCalculationCutShortGivesItsNumberBackAtTheNextStart) {
+  // The run ends with the new grid calculation's form open: nothing is
+  // unloaded, as a kill ends it. Its number stays held by the empty input
+  // file until the program folder's next start.
+  ScenarioFolder folder(true, quick_folder());
+  ASSERT_EQ(folder.run(kShow).exit_code, 0);
+  ASSERT_EQ(folder.run("click Form1.Command2\nclick Form5.Command1\n").exit_code, 0);
+  ASSERT_TRUE(fs::exists(folder.dir() / "perform" / "5in.prr"));
+  EXPECT_EQ(fs::file_size(folder.dir() / "perform" / "5in.prr"), 0u);
+  const auto start = folder.run(kShow + "click Form1.Command2\nclick Form5.Command1\nshow Form2.Text2\n");
+  EXPECT_EQ(start.exit_code, 0) << start.err;
+  EXPECT_NE(start.out.find("Form2.Text2 =  5-R\n"), std::string::npos) << start.out;
 }
 
 TEST(CrashRecovery, ASaveCutShortIsFinishedInAProgramFolderMovedMeanwhile) {

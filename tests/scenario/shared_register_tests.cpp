@@ -70,6 +70,41 @@ class SharedRegister : public ::testing::Test {
   fs::path shared_, sync_;
 };
 
+// A workstation's first start with ined1 naming a new shared folder: the
+// folder gets its perform as the program folder does, the examples go
+// there, and only those whose files are there are listed.
+TEST(NewSharedRegister, GetsItsPerformAndListsOnlyTheExamplesWhoseFilesAreThere) {
+  struct Case {
+    const char* what;
+    bool folder_at_3res;  // a folder stands where an example's report goes
+  };
+  for (const Case c : {Case{"every file written", false}, Case{"an example's report not written", true}}) {
+    SCOPED_TRACE(c.what);
+    ScenarioFolder folder(true, quick_folder());
+    const fs::path shared = folder.beside("shared");
+    fs::create_directories(shared);
+    if (c.folder_at_3res) fs::create_directories(shared / "perform" / "3res.prr");
+    folder.put("ined1", dorv::from_utf8(shared.string()) + L"/\r\n");
+    const auto r = folder.run(std::string(c.folder_at_3res ? "answer OK\n" : "") + "show Form1.ListView1\n" +
+                              "click Form1.Command2\nclick Form5.Command1\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+    std::string expected = "Form1.ListView1 =\n"
+                           "    1-R | 17/05-1 | Склад готовой продукции\n"
+                           "    2-T | 18/02 | Торговый центр «Северный»\n";
+    if (!c.folder_at_3res) expected += "    3-R | 21/11 | Административное здание\n";
+    expected += "    4-R | 22/04 | Склад\n";
+    if (c.folder_at_3res)
+      expected = "MSGBOX Сообщение | Примеры расчетов записаны не все:\\nНе удалось записать файл «" +
+                 (shared / "perform" / "3res.prr").string() + "»: на этом месте находится папка. | OK -> OK\n" +
+                 expected;
+    EXPECT_EQ(r.out, expected + "END\n");
+    EXPECT_TRUE(fs::exists(shared / "perform" / "1in.prr"));
+    // "Новый расчет" holds its number in the shared folder.
+    EXPECT_TRUE(fs::exists(shared / "perform" / "5in.prr"));
+    fs::remove_all(shared);
+  }
+}
+
 TEST_F(SharedRegister, NewCalculationsStoredAtTheSameMomentAllKeepTheirNumbersAndFiles) {
   constexpr int kRounds = 50;
   put_shared("prr.kat", L"");

@@ -81,7 +81,7 @@ TEST(StorageFaults, AFullDiskIsToldAtTheImportAndAtTheSaveAndStoresNothingHalf) 
       << r.out;
   EXPECT_TRUE(has_line(r.out,
                        "MSGBOX Сообщение | Не удалось сохранить расчет 5-T. Не удалось записать файл "
-                       "«perform\\5in.prr»: файл слишком велик. Сохраненные ранее файлы расчета и перечень расчетов "
+                       "«perform/5in.prr»: файл слишком велик. Сохраненные ранее файлы расчета и перечень расчетов "
                        "не изменены. | OK -> OK"))
       << r.out;
   // Nothing of calculation 5 is stored or listed, no copy is left half-made,
@@ -191,7 +191,7 @@ TEST(StorageFaults, ACutNetworkRecordIsToldAsDamagedNamingItsFile) {
   const auto r = folder.run("select Form1.ListView1 2-T\nanswer OK\nclick Form1.Command1\nclick Form4.Command3\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "MSGBOX Сообщение | Файл исходных данных расчета perform\\2in.prr поврежден: файл оборван. Данные расчета "
+            "MSGBOX Сообщение | Файл исходных данных расчета perform/2in.prr поврежден: файл оборван. Данные расчета "
             "не загружены; сохраненные файлы расчета не изменены. | OK -> OK\nEND\n");
   EXPECT_EQ(dorv::read_bytes(folder.dir() / "perform/2in.prr"), record);
 }

@@ -113,7 +113,7 @@ TEST(UnsafeInput, TheGridFormRefusesANetworksDataAndStoresNothing) {
   const auto r = folder.run("select Form1.ListView1 2-R\nanswer OK\nclick Form1.Command1\nshow Form2\nshow Form1\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "MSGBOX Сообщение | Файл исходных данных расчета perform\\2in.prr поврежден: в нем нет записи расчета "
+            "MSGBOX Сообщение | Файл исходных данных расчета perform/2in.prr поврежден: в нем нет записи расчета "
             "решетчатой системы. Данные расчета не загружены; сохраненные файлы расчета не изменены. | OK -> OK\n"
             "Form2 = not loaded\nForm1 = shown\nEND\n");
   EXPECT_EQ(dorv::read_bytes(folder.dir() / "perform/2in.prr"), stored);
