@@ -475,19 +475,18 @@ TEST(CrashRecovery, ASaveCutShortWhoseFolderLostItsIdentifierIsFinishedAndTheNex
       const auto own = files_of(a.dir() / "perform", 1);
       // The next save of that calculation: the one stored opened and saved
       // under another name; or, where it was never stored, the new one saved
-      // again (under the next number: the one it claimed stays claimed).
+      // again (under the same number: the start gave back the one that the
+      // cut run claimed).
       const auto next = a.run(own.empty() ? save_new_network(0)
                                           : "select Form1.ListView1 1-T\nclick Form1.Command1\n"
                                             "type Form4.Text3 Склад после сбоя\nanswer Yes\n" + kSaveNetwork);
       EXPECT_EQ(next.exit_code, 0) << next.err;
       EXPECT_EQ(next.out.find("Сохранение, прерванное сбоем"), std::string::npos) << next.out;
       EXPECT_EQ(next.out.find("Не удалось"), std::string::npos) << next.out;
-      const int n = own.empty() ? 2 : 1;
-      const auto stored = files_of(a.dir() / "perform", n);
+      const auto stored = files_of(a.dir() / "perform", 1);
       EXPECT_EQ(stored.size(), whole_new.size());
-      EXPECT_EQ(files_of(a.mirror(), n), stored);
-      EXPECT_EQ(record_of(a.dir() / "prr.kat", n),
-                own.empty() ? L" 2-T|Новый склад" : L" 1-T|Склад после сбоя");
+      EXPECT_EQ(files_of(a.mirror(), 1), stored);
+      EXPECT_EQ(record_of(a.dir() / "prr.kat", 1), own.empty() ? L" 1-T|Новый склад" : L" 1-T|Склад после сбоя");
     }
 }
 

@@ -1,12 +1,10 @@
 // The start's copy between the mirror and perform: which way, all or none,
 // and what it leaves out.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -15,29 +13,12 @@
 #include "storage/line_file.h"
 #include "storage/mirror_copy.h"
 #include "storage/save_journal.h"
+#include "tests/support/failing_flush.h"
 #include "text/codepage.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;
 
-namespace {
-
-// The folder whose flush fails, by its inode; none while 0.
-std::atomic<ino_t> g_failing_flush{0};
-
-}  // namespace
-
-// A disk that cannot flush one folder's entries: every flush of the program
-// goes through here.
-extern "C" int fsync(int fd) {
-  struct stat st {};
-  if (g_failing_flush != 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_ino == g_failing_flush) {
-    errno = EIO;
-    return -1;
-  }
-  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-  return real(fd);
-}
 
 namespace {
 
@@ -57,7 +38,7 @@ class StartCopyTest : public ::testing::Test {
     fs::create_directories(places_.computer_folder);
   }
   void TearDown() override {
-    g_failing_flush = 0;
+    dorv::testing::folder_whose_flush_fails = 0;
     fs::remove_all(root_);
   }
 
@@ -133,7 +114,7 @@ TEST_F(StartCopyTest, ACopyWhoseFolderCannotBeFlushedIsTakenBackAndMadeAgainNext
   write_bytes(places_.mirror / "1in.prr", "one");
   struct stat st {};
   ASSERT_EQ(::stat(places_.program_folder.c_str(), &st), 0);
-  g_failing_flush = st.st_ino;
+  dorv::testing::folder_whose_flush_fails = st.st_ino;
   try {
     copy_at_start(places_, {}, {"in.prr"});
     ADD_FAILURE() << "the copy was taken for made";
@@ -144,7 +125,7 @@ TEST_F(StartCopyTest, ACopyWhoseFolderCannotBeFlushedIsTakenBackAndMadeAgainNext
   // Nothing half made stands: the next start copies again.
   EXPECT_TRUE(names(places_.program_folder).empty());
   EXPECT_EQ(start_copy_way(places_), StartCopyWay::MirrorToPerform);
-  g_failing_flush = 0;
+  dorv::testing::folder_whose_flush_fails = 0;
   EXPECT_EQ(copy_at_start(places_, {}, {"in.prr"}).way, StartCopyWay::MirrorToPerform);
   EXPECT_EQ(read_bytes(places_.program_folder / "Perform" / "1in.prr"), "one");
 }

@@ -1,7 +1,6 @@
 // The safe save of kept files (and its unflushed form for working files): a
 // save that fails for real leaves the old file as it was, no temporary file,
 // and one Russian sentence naming the file.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include "storage/save_journal.h"
 #include "storage/save_recovery.h"
 #include "storage/save_set.h"
+#include "tests/support/failing_flush.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/left_by_a_save.h"
 #include "text/codepage.h"
@@ -28,21 +28,6 @@
 namespace fs = std::filesystem;
 using namespace dorv;
 
-namespace {
-// Set by a test: every flush of a folder fails, as on a disk that refuses
-// it, while the flushes of files go on.
-bool folder_flushes_fail = false;
-}  // namespace
-
-extern "C" int fsync(int fd) {
-  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
-  struct stat st {};
-  if (folder_flushes_fail && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EIO;
-    return -1;
-  }
-  return real(fd);
-}
 
 namespace {
 
@@ -696,14 +681,14 @@ TEST_F(SaveSetTest, AFolderFlushThatFailsIsNoJournalRemovedAndNoIdentifierMade) 
   // removal may not outlive a power cut, so the deciding journal stays for
   // the recovery.
   int steps = 0;
-  SaveSet::after_step = [&] { folder_flushes_fail = ++steps >= kAllInPlace; };
+  SaveSet::after_step = [&] { dorv::testing::every_folder_flush_fails = ++steps >= kAllInPlace; };
   {
     SaveSet set;
     stage_all(set);
     set.commit("record", [this] { write_bytes(dir_ / "entered", "record"); });
   }
   SaveSet::after_step = nullptr;
-  folder_flushes_fail = false;
+  dorv::testing::every_folder_flush_fails = false;
   EXPECT_EQ(state(mirror()), "new");
   EXPECT_EQ(state(perform()), with_journal("new", perform()));
   EXPECT_TRUE(recover_saves({perform(), mirror()}, enter()).stuck.empty());
@@ -712,9 +697,9 @@ TEST_F(SaveSetTest, AFolderFlushThatFailsIsNoJournalRemovedAndNoIdentifierMade) 
   // An identifier that may not outlive a power cut is none.
   const fs::path folder = dir_ / "new";
   fs::create_directories(folder);
-  folder_flushes_fail = true;
+  dorv::testing::every_folder_flush_fails = true;
   EXPECT_EQ(folder_id(folder), "");
-  folder_flushes_fail = false;
+  dorv::testing::every_folder_flush_fails = false;
   EXPECT_EQ(folder_id(folder).size(), 32u);
 }
 
