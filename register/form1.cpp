@@ -84,8 +84,9 @@ void Form1::form_load() {
       sys::file_exists(kNoMirrorFile) ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
   read_register_prefix();
   // A save that a crash cut short is finished or undone before anything
-  // reads or copies the stored calculations; the number of a new
-  // calculation that the last run left unsaved is given back.
+  // reads or copies the stored calculations, and a lock its program left
+  // goes with it; the number of a new calculation that the last run left
+  // unsaved is given back.
   recover_saves_at_start(register_state_);
   clear_dead_storage_locks(register_state_);
   give_back_number_of_a_cut_run();
