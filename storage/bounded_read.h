@@ -1,5 +1,6 @@
-// Bounded reading: every file of the programs is read whole, and no more of
-// it than the reader can hold.
+// Bounded reading: every file of the programs is read whole, or as it comes
+// where its reader parses it piece by piece, and no more of it than the
+// reader can hold.
 #pragma once
 #include <cstddef>
 #include <cstdint>

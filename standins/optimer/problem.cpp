@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "text/number.h"
 
@@ -214,19 +215,16 @@ LineRead read_node_line(std::string_view text, Problem& pr, const char*& line_en
   return LineRead::Node;
 }
 
-}  // namespace
-
-namespace {
-
-// Room for what the writers' layout holds, so that nothing is moved as it
-// grows: a node line takes at least eight characters, a link at least
+// Room for what the writers' layout holds, so that nothing is moved as the
+// list grows: a node line takes at least eight characters, a link at least
 // sixteen ("%2d  %11.8lf  "). A denser text only grows the lists, and so
 // does one whose room the memory cannot give.
 template <class T>
-void reserve_for(std::vector<T>& list, std::size_t count) {
+void make_room(std::vector<T>& list, std::uintmax_t count) {
   try {
-    list.reserve(count);
+    list.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(count, list.max_size())));
   } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
 }
 
@@ -241,13 +239,6 @@ std::size_t whole_lines_end(std::string_view text) {
 }
 
 }  // namespace
-
-ProblemReader::ProblemReader(std::uintmax_t text_size) {
-  const std::size_t size = static_cast<std::size_t>(std::min<std::uintmax_t>(text_size, SIZE_MAX));
-  reserve_for(problem_.nodes, size / 8 + 1);
-  reserve_for(line_of_, size / 8 + 1);
-  reserve_for(problem_.links, size / 16 + 1);
-}
 
 std::size_t ProblemReader::take(std::string_view text, bool last) {
   if (ended_) return text.size();
@@ -279,6 +270,14 @@ std::size_t ProblemReader::take(std::string_view text, bool last) {
     throw ProblemError(-1, line_number_ + 1,
                        L"строка " + num(line_number_ + 1) + L" длиннее " + num(kLongestProblemLine) +
                            L" знаков");
+  // Room for the whole text's network once its first lines have shown it to
+  // be a problem file: never for a size that a file of zeros claims.
+  if (!room_made_ && !problem_.nodes.empty()) {
+    room_made_ = true;
+    make_room(problem_.nodes, text_size_ / 8 + 1);
+    make_room(line_of_, text_size_ / 8 + 1);
+    make_room(problem_.links, text_size_ / 16 + 1);
+  }
   return taken;
 }
 

@@ -69,8 +69,9 @@ inline constexpr std::size_t kLongestProblemLine = std::size_t{1} << 16;
 // ended.
 class ProblemReader {
  public:
-  // text_size: the whole text's size when known, to make room at once.
-  explicit ProblemReader(std::uintmax_t text_size = 0);
+  // text_size: the whole text's size when known, for which room is made
+  // once the first piece has been read as a problem's lines.
+  explicit ProblemReader(std::uintmax_t text_size = 0) : text_size_(text_size) {}
   // Takes in the whole lines at the start of `text`, all of it when `last`
   // (the end of the whole text); returns the bytes taken. The rest, a line
   // still to be completed, comes again at the start of the next piece; a
@@ -85,7 +86,9 @@ class ProblemReader {
   Problem problem_;
   std::vector<int> line_of_;  // the file line of each node
   std::vector<std::string_view> fields_;
+  std::uintmax_t text_size_;
   int line_number_ = 0;       // lines taken so far
+  bool room_made_ = false;
   bool header_read_ = false;
   bool got_text_ = false;
   bool ended_ = false;
