@@ -349,6 +349,45 @@ TEST(HugeInput, EveryInputIsJudgedByWhatItsFormatHoldsNotByItsSize) {
   }
 }
 
+TEST(HugeInput, ARunPastTheMemoryItMayHaveEndsWithAMessage) {
+  if (!kMemoryCanBeBound) GTEST_SKIP() << "the sanitizer's memory is past any bound";
+  // The largest grid the programs take, all of it open: its position's
+  // problem takes some 35 MB.
+  const std::vector<double> largest = {3, 3, 500, 500, 110, 572, 10, 0.47, 250000, 0.0005, 572, 0, 0, 572, 0, 0, 0};
+  const std::string no_memory = "Недостаточно памяти для расчета!";
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    std::size_t address_space;
+    int code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"gridio: the largest grid's problem in 64 MiB", kGridIo, std::size_t{64} << 20, 8, no_memory},
+      // Its gridio runs out: the scan stops with an empty report.
+      {"gridscan: the largest grid in 64 MiB", kGridScan, std::size_t{64} << 20, 7, no_memory},
+      {"optimer: the largest grid's problem in 96 MiB", {"./optimer", "spr1_1.in"}, std::size_t{96} << 20, 8,
+       "Недостаточно памяти для решения задачи  spr1_1.in !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder f;
+    install_all(f);
+    f.put("spr.in", grid_parameter_text(largest));
+    if (c.argv[0] == "./optimer") {
+      ASSERT_EQ(run_in(f.dir(), kGridIo, kRunLimitForAFile).code, 0);
+    }
+    f.put("spr.out", "report of an earlier grid");
+    const Verdict v = run_program(f, c.argv, RunAs{{}, c.address_space, false});
+    EXPECT_EQ(v.outcome.signal, 0);
+    EXPECT_EQ(v.outcome.code, c.code) << v.console;
+    EXPECT_NE(v.console.find(c.says), std::string::npos) << v.console;
+    if (c.argv[0] == "./optimer") EXPECT_EQ(f.get("spr1_1.out"), "");
+    else if (c.argv[0] == "./gridio") EXPECT_FALSE(f.has("spr1_1.in"));
+    else EXPECT_EQ(f.get("spr.out"), "");
+  }
+}
+
 TEST(InputFiles, OnlyAPlainFileIsReadAndItsFolderNeedNotBeListed) {
   // What stands where an input should be, and each program that reads it:
   // the grid programs read spr.in, the network solver its problem file.
