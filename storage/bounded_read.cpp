@@ -16,54 +16,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole of an open file, up to `limit` bytes; 0 or the errno of the
-// failure (EISDIR for a folder, EFBIG past the bound).
-int read_whole(int fd, std::size_t limit, FileBytes& bytes) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
+// The rest of an open file, up to `limit` bytes; FileError with EFBIG past
+// the bound.
+FileBytes read_rest(InputFile& file, std::size_t limit) {
   // The size the file tells is checked before any memory is asked for it.
-  if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
+  if (file.size() > limit) file.refuse(EFBIG);
   // One read of that size and a byte more, which shows whether the file grew
   // meanwhile; the rest then follows, and a file that tells no size (a
-  // device) is read in blocks, up to the bound.
+  // system file) is read in blocks, up to the bound.
   const std::size_t most = limit < SIZE_MAX ? limit + 1 : limit;
-  std::size_t room = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::min<std::size_t>(65536, most);
+  std::size_t room = file.size() > 0 ? static_cast<std::size_t>(file.size()) + 1 : std::min<std::size_t>(65536, most);
+  FileBytes bytes;
   bytes.data = std::make_unique_for_overwrite<char[]>(room);
-  bytes.size = 0;
   for (;;) {
     if (bytes.size == room) {
-      if (bytes.size > limit) return EFBIG;
+      if (bytes.size > limit) file.refuse(EFBIG);
       const std::size_t larger = room > most / 2 ? most : room * 2;
       auto more = std::make_unique_for_overwrite<char[]>(larger);
       std::copy_n(bytes.data.get(), bytes.size, more.get());
       bytes.data = std::move(more);
       room = larger;
     }
-    const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room - bytes.size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
+    const std::size_t n = file.read(bytes.data.get() + bytes.size, room - bytes.size);
     if (n == 0) break;
-    bytes.size += static_cast<std::size_t>(n);
+    bytes.size += n;
   }
-  return bytes.size > limit ? EFBIG : 0;
+  if (bytes.size > limit) file.refuse(EFBIG);
+  return bytes;
 }
 
 // The whole file, opened as the link rule lets it be, or nothing with err
 // set: ENOENT when it does not exist.
 std::optional<FileBytes> read_file(const fs::path& path, std::size_t limit, int& err) {
-  int fd = -1;
   try {
-    fd = open_in_its_folder(path, FileError::Step::Read);
+    InputFile file(path);
+    return read_rest(file, limit);
   } catch (const FileError& e) {
     err = e.step() == FileError::Step::Find ? ENOENT : e.error_number();
     return std::nullopt;
   }
-  FileBytes bytes;
-  err = read_whole(fd, limit, bytes);
-  ::close(fd);
-  if (err) return std::nullopt;
-  return bytes;
 }
 
 std::optional<std::string> read_text(const fs::path& path, std::size_t limit, int& err) {
@@ -79,16 +70,56 @@ std::optional<std::string> read_text(const fs::path& path, std::size_t limit, in
 
 }  // namespace
 
+InputFile::InputFile(const fs::path& path) : path_(path), fd_(open_in_its_folder(path, FileError::Step::Read)) {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    throw FileError(path, FileError::Step::Read, err);
+  }
+  size_ = st.st_size > 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::size_t InputFile::read(char* into, std::size_t room) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, into, room);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) refuse(errno);
+  }
+}
+
+void InputFile::refuse(int error_number) const { throw FileError(path_, FileError::Step::Read, error_number); }
+
+FileHead read_file_head(const fs::path& path, std::size_t most) {
+  InputFile file(path);
+  FileHead head;
+  head.bytes.data = std::make_unique_for_overwrite<char[]>(most);
+  // Blocks until the head is full or the file has ended; a byte more then
+  // shows whether the head is the whole file.
+  for (;;) {
+    const std::size_t n = file.read(head.bytes.data.get() + head.bytes.size, most - head.bytes.size);
+    if (n == 0) {
+      head.whole = true;
+      return head;
+    }
+    head.bytes.size += n;
+    if (head.bytes.size == most) break;
+  }
+  char more = 0;
+  head.whole = file.read(&more, 1) == 0;
+  return head;
+}
+
 std::optional<FileBytes> try_read_file(const fs::path& path, std::size_t limit) {
   int err = 0;
   return read_file(path, limit, err);
 }
 
 FileBytes read_file_bytes(const fs::path& path, std::size_t limit) {
-  int err = 0;
-  auto bytes = read_file(path, limit, err);
-  if (!bytes) refuse(path, err);
-  return std::move(*bytes);
+  InputFile file(path);
+  return read_rest(file, limit);
 }
 
 std::size_t memory_a_program_can_hold() {

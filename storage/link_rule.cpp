@@ -1,6 +1,7 @@
 #include "storage/link_rule.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,14 @@
 
 namespace dorv {
 namespace fs = std::filesystem;
+
+int no_file_to_read(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  if (S_ISDIR(mode)) return EISDIR;
+  if (S_ISFIFO(mode)) return kIsPipe;
+  if (S_ISSOCK(mode)) return kIsSocket;
+  return kIsDevice;
+}
 
 namespace {
 
@@ -43,8 +52,12 @@ fs::path file_in_its_folder(const fs::path& path, FileError::Step step) {
 }
 
 int open_in_its_folder(const fs::path& path, FileError::Step step) {
+  if (path.empty()) throw FileError(path, step, kNoFileName);
   const fs::path folder = folder_of(path);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The folder is only passed through, never listed: like any program that
+  // opens a file by its name, the reader needs the right to enter the
+  // folder, not the right to read it.
+  const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) throw FileError(path, FileError::Step::Find, 0);
@@ -54,18 +67,39 @@ int open_in_its_folder(const fs::path& path, FileError::Step step) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{dir};
+  fs::path name = path.filename();
+  // A name that ends in a folder ("/", "dir/", ".", ".."): no file of it.
+  if (name.empty() || name == "." || name == "..") throw FileError(path, step, EISDIR);
   std::error_code ec;
   const fs::path here = fs::weakly_canonical(folder, ec);
-  fs::path name = path.filename();
   for (int hops = 0; hops < 40; ++hops) {
-    if (name.empty() || name == "." || name == "..") throw FileError(path, step, kLinkLeavesFolder);
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    const int err = errno;
-    if (err == ENOENT) throw FileError(path, FileError::Step::Find, 0);
-    if (err != ELOOP) throw FileError(path, step, err);
+    // What the name is, looked at before it is opened: a pipe or a device
+    // is never opened, for an open alone may wait for a writer or set a
+    // device going.
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int err = errno;
+      if (err == ENOENT) throw FileError(path, FileError::Step::Find, 0);
+      throw FileError(path, step, err);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (const int kind = no_file_to_read(st.st_mode)) throw FileError(path, step, kind);
+      const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) throw FileError(path, FileError::Step::Find, 0);
+        if (err == ELOOP) continue;  // a link put in its place meanwhile: looked at again
+        throw FileError(path, step, err);
+      }
+      // What was opened, whatever was put in the name's place since the look.
+      struct stat opened {};
+      const int kind = ::fstat(fd, &opened) != 0 ? errno : no_file_to_read(opened.st_mode);
+      if (kind == 0) return fd;
+      ::close(fd);
+      throw FileError(path, step, kind);
+    }
     // A link: followed only to a file of this same folder, which is then
-    // opened by its name through this folder.
+    // looked at by its name in this folder.
     char target[4096];
     const ssize_t n = ::readlinkat(dir, name.c_str(), target, sizeof target - 1);
     if (n < 0) {
@@ -79,6 +113,10 @@ int open_in_its_folder(const fs::path& path, FileError::Step step) {
     const fs::path there = fs::weakly_canonical(folder_of(where), ec2);
     if (ec || ec2 || here != there) throw FileError(path, step, kLinkLeavesFolder);
     name = where.filename();
+    // A link to its own folder leads to a folder; one that names a folder
+    // above ("..") has left its folder.
+    if (name.empty() || name == ".") throw FileError(path, step, EISDIR);
+    if (name == "..") throw FileError(path, step, kLinkLeavesFolder);
   }
   throw FileError(path, step, ELOOP);
 }

@@ -170,7 +170,7 @@ std::chrono::system_clock::time_point since_of(const Found& found) {
 
 // Something that is no regular file stands at a lock's name: told by name.
 [[noreturn]] void refuse_other_kind(const fs::path& name, const struct stat& st) {
-  throw FileError(name, FileError::Step::Create, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile);
+  throw FileError(name, FileError::Step::Create, no_file_to_read(st.st_mode));
 }
 
 // Opens a lock file to judge or remove it: for reading and writing where

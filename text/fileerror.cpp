@@ -42,7 +42,10 @@ std::wstring reason_text(int error_number) {
     case ENAMETOOLONG: return L"слишком длинное имя";
     case ELOOP: return L"ссылки в пути замкнуты в круг";
     case kLinkLeavesFolder: return L"файл является ссылкой на файл вне своей папки";
-    case kNotARegularFile: return L"на этом месте находится не файл, а канал или устройство";
+    case kIsPipe: return L"на этом месте находится именованный канал, а не файл";
+    case kIsDevice: return L"на этом месте находится устройство, а не файл";
+    case kIsSocket: return L"на этом месте находится сокет, а не файл";
+    case kNoFileName: return L"имя файла не указано";
     case EMFILE:
     case ENFILE: return L"открыто слишком много файлов";
     default: return L"ошибка системы " + std::to_wstring(error_number);

@@ -35,9 +35,13 @@ class FileError : public std::runtime_error {
 // Not a system error: a file that is a symbolic link leading out of the
 // folder it lies in, which the programs never follow.
 inline constexpr int kLinkLeavesFolder = -1;
-// Not a system error: at the file's name stands something that is no
-// regular file and no folder (a FIFO, a device, a socket).
-inline constexpr int kNotARegularFile = -2;
+// Nor these: a name that stands for no file to read. A named pipe, a device
+// or a socket gives no contents of its own (it may wait for a writer, or
+// never end), and an empty name names nothing.
+inline constexpr int kIsPipe = -2;
+inline constexpr int kIsDevice = -3;
+inline constexpr int kIsSocket = -4;
+inline constexpr int kNoFileName = -5;
 
 // The sentence of a failed step on a named file.
 std::wstring file_error_text(const std::wstring& name, FileError::Step step, int error_number);

@@ -119,17 +119,18 @@ void BM_OptimerGridSolve(benchmark::State& state) {
   state.counters["feed_head"] = s.feed_head;
 }
 
-// The problem file as the program reads it.
-Problem read_problem(const fs::path& file) {
-  return parse_problem(read_file_bytes(file, largest_problem_bytes()).view());
+// The problem file as the program reads it, a block at a time.
+Problem problem_in(const fs::path& file) {
+  InputFile in(file);
+  return read_problem(in, largest_problem_bytes());
 }
 
 void BM_OptimerReadParseWrite(benchmark::State& state) {
   const GridFile file(static_cast<int>(state.range(0)));
-  const Problem first = read_problem(file.problem);
+  const Problem first = problem_in(file.problem);
   const Solution s = solve_problem(first);
   for (auto _ : state) {
-    const Problem pr = read_problem(file.problem);
+    const Problem pr = problem_in(file.problem);
     write_bytes(file.answer, format_answer(pr, s));
   }
   per_node(state, static_cast<double>(first.nodes.size()));
@@ -142,7 +143,7 @@ void BM_OptimerWholeFile(benchmark::State& state) {
   for (auto _ : state) {
     if (run_optimer(file.problem, message) != 0) state.SkipWithError("not solved");
   }
-  per_node(state, static_cast<double>(read_problem(file.problem).nodes.size()));
+  per_node(state, static_cast<double>(problem_in(file.problem).nodes.size()));
   state.counters["problem_bytes"] = static_cast<double>(fs::file_size(file.problem));
   state.counters["answer_bytes"] = static_cast<double>(fs::file_size(file.answer));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "solvers/common/console.h"
 #include "solvers/common/linktable.h"
@@ -16,6 +17,15 @@ const wchar_t* const kNoInputMessage = L"\n\n\nНе найден файл  spr.i
 const wchar_t* const kBadInputMessage = L"\n\n\nНедопустимые параметры в файле  spr.in !\n\n";
 const wchar_t* const kBadShiftMessage = L"\n\n\nНедопустимые значения сдвига квадрата пожара!\n\n";
 const wchar_t* const kNoOutputMessage = L"\n\n\nНе удается записать файл  spr.out !\n\n";
+const wchar_t* const kNoMemoryMessage = L"\n\n\nНедостаточно памяти для расчета!\n\n";
+
+int refuse_for_memory(const ConsoleOut& out) {
+  try {
+    out(kNoMemoryMessage);
+  } catch (const std::bad_alloc&) {
+  }
+  return kExitNoMemory;
+}
 
 const wchar_t* const kGridIoUsage =
     L"\n\nНеправильные параметры программы gridio.exe! Должно быть:\n"
@@ -67,17 +77,25 @@ int whole(double v) { return static_cast<int>(std::trunc(v)); }
 
 }  // namespace
 
-std::vector<std::optional<double>> read_parameter_values(std::string_view bytes, bool need_separator) {
+std::vector<std::optional<double>> read_parameter_values(std::string_view bytes, bool need_separator,
+                                                         bool* ran_out) {
   std::vector<std::optional<double>> values(kValueCount);
   std::size_t pos = 0;
+  bool stuck = false;
   for (int field = 0; field < kValueCount; ++field) {
     const std::size_t start = pos;
     while (pos < bytes.size() && !is_digit(bytes[pos]) && bytes[pos] != '-') ++pos;
-    if (need_separator && pos == start) break;  // the read is stuck here for good
     if (pos >= bytes.size()) break;
+    if (need_separator && pos == start) {
+      stuck = true;  // the read is stuck here for good
+      break;
+    }
     double v = 0.0;
     if (read_number(bytes, pos, v)) values[static_cast<std::size_t>(field)] = v;
   }
+  // Text that ends where the reading still looks for a number, or within
+  // the last one read, could hold more of the values after it.
+  if (ran_out) *ran_out = !stuck && pos >= bytes.size();
   return values;
 }
 
@@ -234,21 +252,29 @@ int NodeCount(const ParameterRecord& r) {
 
 ParameterLoad load_grid_parameters(const std::filesystem::path& spr_in, GridProgram program) {
   ParameterLoad load;
-  FileBytes bytes;
-  try {
-    bytes = read_file_bytes(spr_in, memory_a_program_can_hold());
-  } catch (const FileError& e) {
-    // A file that is there but cannot be read says why, under the same exit
-    // code: either way the run has no input.
+  // A file that is there but cannot be read says why, under the same exit
+  // code: either way the run has no input.
+  auto cannot_read = [&](int error_number) {
     load.exit_code = kExitNoInput;
-    load.message = e.step() == FileError::Step::Find
-                       ? std::wstring(kNoInputMessage)
-                       : L"\n\n\n" + file_error_text(from_utf8(spr_in.filename().string()), FileError::Step::Read,
-                                                         e.error_number()) +
-                             L"\n\n";
+    load.message =
+        L"\n\n\n" + file_error_text(from_utf8(spr_in.filename().string()), FileError::Step::Read, error_number) +
+        L"\n\n";
+    return load;
+  };
+  FileHead head;
+  try {
+    head = read_file_head(spr_in, kParameterFileHead);
+  } catch (const FileError& e) {
+    if (e.step() != FileError::Step::Find) return cannot_read(e.error_number());
+    load.exit_code = kExitNoInput;
+    load.message = kNoInputMessage;
     return load;
   }
-  const auto values = read_parameter_values(bytes.view(), program != GridProgram::GridSolve);
+  bool ran_out = false;
+  const auto values = read_parameter_values(head.bytes.view(), program != GridProgram::GridSolve, &ran_out);
+  // The values are read from the head alone: what follows them is never
+  // read. Values that the head does not complete lie in no parameter file.
+  if (ran_out && !head.whole) return cannot_read(EFBIG);
   const auto record = record_from_values(values);
   const auto absurd = find_absurd_value(values);
   if (!record || !parameters_acceptable(*record, program) || absurd) {

@@ -2,12 +2,15 @@
 // check it, the size of the fire square, and the programs' messages and exit
 // codes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "solvers/common/console.h"
 
 namespace dorv::solvers {
 
@@ -52,11 +55,13 @@ inline constexpr int kExitBadInput = 3;      // invalid values in spr.in
 inline constexpr int kExitBadShift = 4;      // invalid fire-square shift
 inline constexpr int kExitNoConvergence = 5; // no solution: it did not converge or is not finite
 inline constexpr int kExitNoOutput = 6;      // spr.out could not be written
+inline constexpr int kExitNoMemory = 8;      // the run does not fit the memory the program may have
 
 extern const wchar_t* const kNoInputMessage;
 extern const wchar_t* const kBadInputMessage;
 extern const wchar_t* const kBadShiftMessage;
 extern const wchar_t* const kNoOutputMessage;
+extern const wchar_t* const kNoMemoryMessage;
 extern const wchar_t* const kGridIoUsage;
 extern const wchar_t* const kGridScanUsage;
 
@@ -71,12 +76,21 @@ inline constexpr std::int64_t kMaxSprinklerPositions = 250000;
 // be read (a "-" that starts no number, the end of the file) is left empty.
 // With need_separator (gridio, gridscan) a number must be preceded by at least
 // one skipped character: where none is, that read and every later one fail.
-std::vector<std::optional<double>> read_parameter_values(std::string_view bytes, bool need_separator);
+// ran_out, when given, tells whether the text ended before the reading was
+// done (while it looked for a number, or within the last number read), so
+// that more text could change the values.
+std::vector<std::optional<double>> read_parameter_values(std::string_view bytes, bool need_separator,
+                                                         bool* ran_out = nullptr);
 
 // The record from the 17 values; whole-number fields are truncated toward
 // zero. Nothing when a value is missing or not finite, or a whole-number
 // field is beyond any sensible range: such a file is refused as invalid.
 std::optional<ParameterRecord> record_from_values(const std::vector<std::optional<double>>& values);
+
+// A run that asked for more memory than the program may have ends with a
+// message, not a crash: the message goes out (if even that can be done) and
+// the exit code is kExitNoMemory.
+int refuse_for_memory(const ConsoleOut& out);
 
 // The checks of the values each program accepts (computed fields unused).
 bool parameters_acceptable(const ParameterRecord& r, GridProgram program);
@@ -113,10 +127,16 @@ struct ParameterLoad {
   ParameterRecord record;
 };
 
-// Reads, checks and sizes; the file is read whole, up to what the program
-// can hold, and closed at once. A file that is there but cannot be read is
-// refused with the reason (exit kExitNoInput), never as missing. A refusal
-// for an absurd value names its line after the usual message.
+// The most of spr.in that is read. The form writes a few hundred bytes; the
+// labels before the numbers may be long, but 17 values that this much of a
+// file does not hold belong to no grid parameter file.
+inline constexpr std::size_t kParameterFileHead = std::size_t{1} << 20;
+
+// Reads, checks and sizes. The values are read from the file's head and
+// nothing after them: a file whose head does not complete them is refused
+// as too large, however large it is. A file that is there but cannot be
+// read is refused with the reason (exit kExitNoInput), never as missing. A
+// refusal for an absurd value names its line after the usual message.
 ParameterLoad load_grid_parameters(const std::filesystem::path& spr_in, GridProgram program);
 
 // gridio's command line (arguments after the program name).

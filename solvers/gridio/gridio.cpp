@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "solvers/common/gridparams.h"
 #include "solvers/common/resultfile.h"
@@ -80,7 +81,12 @@ int run_grid_io_steps(const std::vector<std::string>& args, const std::filesyste
 }  // namespace
 
 int run_grid_io(const std::vector<std::string>& args, const std::filesystem::path& folder, const ConsoleOut& out) {
-  const int code = run_grid_io_steps(args, folder, out);
+  int code = kExitDone;
+  try {
+    code = run_grid_io_steps(args, folder, out);
+  } catch (const std::bad_alloc&) {
+    code = refuse_for_memory(out);
+  }
   if (code == kExitDone) return code;
   // Whatever ended the run, no earlier output may pass for this run's: mode
   // o leaves spr.out empty, mode i leaves no problem file of the position.

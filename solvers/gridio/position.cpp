@@ -1,6 +1,8 @@
 #include "solvers/gridio/position.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 
 #include "solvers/common/console.h"
@@ -181,35 +183,53 @@ std::size_t answer_numbers(const PositionNetwork& net) {
 // the blanks or line end after it.
 constexpr std::size_t kAnswerNumberRoom = 400;
 
-}  // namespace
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-std::size_t largest_answer_bytes(const PositionNetwork& net) { return answer_numbers(net) * kAnswerNumberRoom; }
+// The numbers of an answer as they come, a block at a time: separated by
+// blanks and line ends, each a finite decimal no longer than a number's
+// room, and no more of them than the answer holds. take() is false as soon
+// as what came is no such list, so that the rest need not be read.
+class AnswerNumbers {
+ public:
+  explicit AnswerNumbers(std::size_t count) : count_(count) { values_.reserve(count); }
 
-std::optional<PositionAnswer> load_position_answer(const std::filesystem::path& file, const PositionNetwork& net,
-                                                   std::wstring& why) {
-  why.clear();
-  try {
-    return read_position_answer(read_file_bytes(file, largest_answer_bytes(net)).view(), net);
-  } catch (const FileError& e) {
-    if (e.step() != FileError::Step::Find)
-      why = L"\n\n\n" + file_error_text(from_utf8(file.filename().string()), FileError::Step::Read, e.error_number()) +
-            L"\n\n";
-    return std::nullopt;
+  bool take(std::string_view block) {
+    for (std::size_t i = 0; i < block.size();) {
+      if (is_blank(block[i])) {
+        if (!number_.empty() && !end_number()) return false;
+        ++i;
+        continue;
+      }
+      // A number, or its part up to the end of the block.
+      std::size_t j = i;
+      while (j < block.size() && !is_blank(block[j])) ++j;
+      if (number_.size() + (j - i) > kAnswerNumberRoom) return false;
+      number_.append(block.data() + i, j - i);
+      i = j;
+    }
+    return true;
   }
-}
+  // The end of the answer; false when its last number is none.
+  bool finish() { return number_.empty() || end_number(); }
+  const std::vector<double>& values() const { return values_; }
 
-std::optional<PositionAnswer> read_position_answer(std::string_view text, const PositionNetwork& net) {
-  std::vector<double> v;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    const std::size_t s = i;
-    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == s) break;
+ private:
+  bool end_number() {
     double x = 0;
-    if (scan_decimal(text.substr(s, i - s), x) != i - s || !std::isfinite(x)) return std::nullopt;
-    v.push_back(x);
+    if (values_.size() == count_ || scan_decimal(number_, x) != number_.size() || !std::isfinite(x)) return false;
+    values_.push_back(x);
+    number_.clear();
+    return true;
   }
+
+  std::size_t count_;
+  std::vector<double> values_;
+  std::string number_;
+};
+
+// The answer from its numbers: nothing when they do not carry the node
+// numbers of this position's problem file (an answer to another problem).
+std::optional<PositionAnswer> answer_of(const std::vector<double>& v, const PositionNetwork& net) {
   const int q = net.record.LineCount, M = net.M, feed_node = net.feed.FeedNode, n = M - 2 * q;
   if (v.size() != answer_numbers(net) || v[0] != 0) return std::nullopt;
   PositionAnswer a;
@@ -234,6 +254,44 @@ std::optional<PositionAnswer> read_position_answer(std::string_view text, const 
     p += 4;
   }
   return a;
+}
+
+}  // namespace
+
+std::size_t largest_answer_bytes(const PositionNetwork& net) { return answer_numbers(net) * kAnswerNumberRoom; }
+
+std::optional<PositionAnswer> load_position_answer(const std::filesystem::path& file, const PositionNetwork& net,
+                                                   std::wstring& why) {
+  why.clear();
+  try {
+    InputFile in(file);
+    const std::size_t largest = largest_answer_bytes(net);
+    if (in.size() > largest) in.refuse(EFBIG);
+    // Read as it comes: only the numbers are held, and an answer that goes
+    // wrong is given up where it does.
+    AnswerNumbers numbers(answer_numbers(net));
+    std::vector<char> block(std::size_t{1} << 16);
+    for (std::size_t total = 0;;) {
+      const std::size_t n = in.read(block.data(), block.size());
+      if (n == 0) break;
+      total += n;
+      if (total > largest) in.refuse(EFBIG);
+      if (!numbers.take({block.data(), n})) return std::nullopt;
+    }
+    if (!numbers.finish()) return std::nullopt;
+    return answer_of(numbers.values(), net);
+  } catch (const FileError& e) {
+    if (e.step() != FileError::Step::Find)
+      why = L"\n\n\n" + file_error_text(from_utf8(file.filename().string()), FileError::Step::Read, e.error_number()) +
+            L"\n\n";
+    return std::nullopt;
+  }
+}
+
+std::optional<PositionAnswer> read_position_answer(std::string_view text, const PositionNetwork& net) {
+  AnswerNumbers numbers(answer_numbers(net));
+  if (!numbers.take(text) || !numbers.finish()) return std::nullopt;
+  return answer_of(numbers.values(), net);
 }
 
 std::wstring position_report(const PositionNetwork& net, const PositionAnswer& answer) {

@@ -53,9 +53,10 @@ struct PositionAnswer {
   std::vector<double> heads;  // nodes 0..M (node 0 and a feed main node: the feed head)
 };
 
-// Reads the answer text. Nothing when it is not complete: too few numbers, a
-// number that is not finite, or records that do not carry the node numbers
-// of this position's problem file (an answer to another problem).
+// Reads the answer text. Nothing when it is not complete: too few or too
+// many numbers, a number that is not finite or longer than any number
+// written whole, or records that do not carry the node numbers of this
+// position's problem file (an answer to another problem).
 std::optional<PositionAnswer> read_position_answer(std::string_view text, const PositionNetwork& net);
 
 // The most an answer to this position's problem can take: the count of
@@ -65,7 +66,9 @@ std::optional<PositionAnswer> read_position_answer(std::string_view text, const 
 std::size_t largest_answer_bytes(const PositionNetwork& net);
 
 // The answer file of the position, read within that bound and checked as
-// read_position_answer checks it. Nothing when it is missing or not complete;
+// read_position_answer checks it, as it comes: only its numbers are held,
+// and the reading stops where the text is no answer. Nothing when it is
+// missing or not complete;
 // when it is there but cannot be read (too large for the answer, a link out
 // of its folder ...) `why` gets the console line that says so, else it is
 // left empty.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "solvers/common/gridparams.h"
@@ -250,7 +251,12 @@ int run_scan(const std::vector<std::string>& args, const ConsoleOut& out) {
 }  // namespace
 
 int run_grid_scan(const std::vector<std::string>& args, const ConsoleOut& out) {
-  const int code = run_scan(args, out);
+  int code = kExitDone;
+  try {
+    code = run_scan(args, out);
+  } catch (const std::bad_alloc&) {
+    code = refuse_for_memory(out);
+  }
   // Whatever ended the scan, the report of an earlier grid or of the worst
   // position so far must not pass for the result.
   if (code != kExitDone) empty_result_file(kResultFile);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "solvers/common/nodesolver.h"
@@ -334,8 +335,10 @@ ScanResult ScanShifts(GridNetwork& net, RelaxRandom& random, const std::filesyst
   return scan;
 }
 
-int RunGridSolveProgram(const std::filesystem::path& folder, std::uint32_t seed, const ConsoleOut& out,
-                        long long relaxation_limit) {
+namespace {
+
+int run_grid_solve(const std::filesystem::path& folder, std::uint32_t seed, const ConsoleOut& out,
+                   long long relaxation_limit) {
   const std::filesystem::path spr_out = folder / kResultFile;
   const ParameterLoad load = load_grid_parameters(folder / kParameterFile, GridProgram::GridSolve);
   if (load.exit_code != kExitDone) {
@@ -372,6 +375,20 @@ int RunGridSolveProgram(const std::filesystem::path& folder, std::uint32_t seed,
   }
   out(L"\n\n    Расчет закончен.\n");
   return kExitDone;
+}
+
+}  // namespace
+
+int RunGridSolveProgram(const std::filesystem::path& folder, std::uint32_t seed, const ConsoleOut& out,
+                        long long relaxation_limit) {
+  try {
+    return run_grid_solve(folder, seed, out, relaxation_limit);
+  } catch (const std::bad_alloc&) {
+    // What the run held is given back on the way here; an earlier grid's
+    // report must not pass for this one's.
+    empty_result_file(folder / kResultFile);
+    return refuse_for_memory(out);
+  }
 }
 
 }  // namespace dorv::solvers

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <new>
 
+#include "solvers/common/gridparams.h"
 #include "solvers/gridsolve/gridsolve.h"
 #include "text/number.h"
 
-int main() {
+// A last resort: the run itself ends a lack of memory with its message.
+int main() try {
   // The relaxation's random order comes from the clock; GRIDSOLVE_SEED fixes
   // it so that a run can be repeated exactly.
   std::uint32_t seed = static_cast<std::uint32_t>(std::time(nullptr));
@@ -20,4 +23,6 @@ int main() {
   const auto folder = std::filesystem::current_path(ec);
   return dorv::solvers::RunGridSolveProgram(ec ? std::filesystem::path(".") : folder, seed,
                                             dorv::solvers::stdout_console());
+} catch (const std::bad_alloc&) {
+  return dorv::solvers::refuse_for_memory(dorv::solvers::stdout_console());
 }

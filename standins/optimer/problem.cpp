@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "text/number.h"
 
@@ -21,7 +23,8 @@ std::wstring num(long long v) { return std::to_wstring(v); }
 // lines end at CR LF, LF or CR (a final line end starts no further line).
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text) {}
+  // first_number: the number of the line before the text's first line.
+  explicit LineCursor(std::string_view text, int first_number = 0) : text_(text), number_(first_number) {}
   bool at_end() const { return pos_ >= text_.size(); }
   // The text from the start of the next line.
   std::string_view rest() const { return text_.substr(pos_); }
@@ -52,7 +55,7 @@ class LineCursor {
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
-  int number_ = 0;
+  int number_;
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -212,35 +215,76 @@ LineRead read_node_line(std::string_view text, Problem& pr, const char*& line_en
   return LineRead::Node;
 }
 
+// Room for what the writers' layout holds, so that nothing is moved as the
+// list grows: a node line takes at least eight characters, a link at least
+// sixteen ("%2d  %11.8lf  "). A denser text only grows the lists, and so
+// does one whose room the memory cannot give.
+template <class T>
+void make_room(std::vector<T>& list, std::uintmax_t count) {
+  try {
+    list.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(count, list.max_size())));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+// The end of the last whole line of a piece of text that goes on: after its
+// last LF, or its last CR unless that ends the piece (its LF may follow).
+std::size_t whole_lines_end(std::string_view text) {
+  for (std::size_t i = text.size(); i > 0; --i) {
+    const char c = text[i - 1];
+    if (c == '\n' || (c == '\r' && i < text.size())) return i;
+  }
+  return 0;
+}
+
 }  // namespace
 
-Problem parse_problem(std::string_view bytes) {
-  if (bytes.empty()) throw ProblemError(-1, 0, L"файл задачи пуст");
-  Problem pr;
-  std::vector<int> line_of;
-  // Room for what the writers' layout holds, so that nothing is moved as it
-  // grows: a node line takes at least eight characters, a link at least
-  // sixteen ("%2d  %11.8lf  "). A denser text only grows the lists.
-  pr.nodes.reserve(bytes.size() / 8 + 1);
-  line_of.reserve(bytes.size() / 8 + 1);
-  pr.links.reserve(bytes.size() / 16 + 1);
-  LineCursor lines(bytes);
+std::size_t ProblemReader::take(std::string_view text, bool last) {
+  if (ended_) return text.size();
+  got_text_ = got_text_ || !text.empty();
+  // Whole lines only, but for the end of the text.
+  const std::size_t taken = last ? text.size() : whole_lines_end(text);
+  LineCursor lines(text.substr(0, taken), line_number_);
   std::string_view line;
-  std::vector<std::string_view> f;
-  lines.next(line);  // the header
+  if (!header_read_ && lines.next(line)) header_read_ = true;  // the header line
   while (!lines.at_end()) {
     const char* line_end = nullptr;
-    const LineRead read = read_node_line(lines.rest(), pr, line_end);
-    if (read == LineRead::Blank) break;  // the first blank line ends the network
+    const LineRead read = read_node_line(lines.rest(), problem_, line_end);
+    if (read == LineRead::Blank) {  // the first blank line ends the network
+      ended_ = true;
+      break;
+    }
     if (read == LineRead::Node) {
       lines.pass_line(line_end);
     } else {
       lines.next(line);
-      split_fields(line, f);
-      check_node_line(f, lines.number(), pr);
+      split_fields(line, fields_);
+      check_node_line(fields_, lines.number(), problem_);
     }
-    line_of.push_back(lines.number());
+    line_of_.push_back(lines.number());
   }
+  line_number_ = lines.number();
+  if (ended_) return text.size();
+  if (!last && text.size() - taken >= kLongestProblemLine)
+    throw ProblemError(-1, line_number_ + 1,
+                       L"строка " + num(line_number_ + 1) + L" длиннее " + num(kLongestProblemLine) +
+                           L" знаков");
+  // Room for the whole text's network once its first lines have shown it to
+  // be a problem file: never for a size that a file of zeros claims.
+  if (!room_made_ && !problem_.nodes.empty()) {
+    room_made_ = true;
+    make_room(problem_.nodes, text_size_ / 8 + 1);
+    make_room(line_of_, text_size_ / 8 + 1);
+    make_room(problem_.links, text_size_ / 16 + 1);
+  }
+  return taken;
+}
+
+Problem ProblemReader::finish() {
+  if (!got_text_) throw ProblemError(-1, 0, L"файл задачи пуст");
+  Problem pr = std::move(problem_);
+  const std::vector<int> line_of = std::move(line_of_);
   auto& nodes = pr.nodes;
   const int n = static_cast<int>(nodes.size());
   if (n == 0) throw ProblemError(-1, 0, L"в файле задачи нет узлов");
@@ -315,6 +359,12 @@ Problem parse_problem(std::string_view bytes) {
   if (sprinklers == 0) throw ProblemError(-1, 0, L"в сети нет спринклеров (узлов вида o)");
 
   return pr;
+}
+
+Problem parse_problem(std::string_view bytes) {
+  ProblemReader reader(bytes.size());
+  reader.take(bytes, true);
+  return reader.finish();
 }
 
 void check_connected(const Problem& pr) {

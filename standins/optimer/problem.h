@@ -4,6 +4,8 @@
 // (neighbour, conductance) pairs. Conductance k means a flow of
 // k*sign(dH)*sqrt(|dH|). Reading stops at the first blank line.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -54,6 +56,42 @@ class ProblemError : public std::runtime_error {
  private:
   int node_, line_;
   std::wstring text_;
+};
+
+// The longest line a problem file may have. The writers' lines hold at most
+// a few links, under a hundred characters each; a text that runs this far
+// without a line end is no problem file (a file of zeros, a stray binary),
+// and it is refused from its head, however long it is.
+inline constexpr std::size_t kLongestProblemLine = std::size_t{1} << 16;
+
+// Reads a problem text piece by piece, as a file is read, holding only the
+// network read so far. Each piece starts where the last one's taken part
+// ended.
+class ProblemReader {
+ public:
+  // text_size: the whole text's size when known, for which room is made
+  // once the first piece has been read as a problem's lines.
+  explicit ProblemReader(std::uintmax_t text_size = 0) : text_size_(text_size) {}
+  // Takes in the whole lines at the start of `text`, all of it when `last`
+  // (the end of the whole text); returns the bytes taken. The rest, a line
+  // still to be completed, comes again at the start of the next piece; a
+  // line longer than kLongestProblemLine is refused. Throws ProblemError.
+  std::size_t take(std::string_view text, bool last);
+  // A blank line has ended the network: nothing after it is read.
+  bool ended() const { return ended_; }
+  // The problem, checked as parse_problem checks it. Throws ProblemError.
+  Problem finish();
+
+ private:
+  Problem problem_;
+  std::vector<int> line_of_;  // the file line of each node
+  std::vector<std::string_view> fields_;
+  std::uintmax_t text_size_;
+  int line_number_ = 0;       // lines taken so far
+  bool room_made_ = false;
+  bool header_read_ = false;
+  bool got_text_ = false;
+  bool ended_ = false;
 };
 
 // Reads the file's text (bytes) and checks what a solvable problem needs:

@@ -329,6 +329,37 @@ TEST(GridIoReport, AnAnswerThatCannotBeReadSaysWhy) {
   }
 }
 
+TEST(GridIoReport, AnAnswerIsReadAsItComesWhereverItsBlocksEnd) {
+  // A grid whose answer may be padded past the reader's block of 64 KiB: a
+  // number, a line end or a run of blanks on each side of the block's end.
+  const std::vector<double> v = {3, 3, 10, 6, 110, 572, 10, 0.47, 24, 0.0005, 572, 0, 0, 572, 0, 0, 0};
+  ProgramFolder f;
+  f.put("spr.in", grid_parameter_text(v));
+  ASSERT_EQ(gridio(f, {"i", "1", "1"}), 0) << console;
+  solve_position(f, "spr1_1");
+  const std::string good = f.get("spr1_1.out");
+  const PositionNetwork net(record(v), 1, 1);
+  const auto expected = read_position_answer(good, net);
+  ASSERT_TRUE(expected);
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  ASSERT_GT(largest_answer_bytes(net), kBlock + good.size());
+  std::wstring why;
+  for (std::size_t pad = kBlock - good.find('\n') - 2; pad <= kBlock; ++pad) {
+    f.put("spr1_1.out", std::string(pad, ' ') + good);
+    const auto answer = load_position_answer(f / "spr1_1.out", net, why);
+    ASSERT_TRUE(answer) << pad;
+    EXPECT_EQ(answer->heads, expected->heads) << pad;
+    EXPECT_EQ(answer->feed_head, expected->feed_head) << pad;
+    EXPECT_EQ(answer->total_flow, expected->total_flow) << pad;
+    EXPECT_EQ(answer->error, expected->error) << pad;
+  }
+  // An answer that goes wrong is given up where it does: a number longer
+  // than any written whole, then more than the file may hold.
+  f.put("spr1_1.out", good.substr(0, 20) + std::string(1000, '7') + good.substr(20));
+  EXPECT_FALSE(load_position_answer(f / "spr1_1.out", net, why));
+  EXPECT_EQ(why, L"");
+}
+
 TEST(GridIoReport, RingAndCrossPipeRowsUseTheirOwnLinks) {
   // Feed on main 1 between nodes 1 and 2, a cross-pipe and a ring; the square
   // one row in from the far end, so lines 1 and 6 are plain pipes that join

@@ -2,10 +2,17 @@
 // result reported as success, a stale result after a refusal or a run that
 // did not end, and a bounded fuzz test of every program on mutations of the
 // test grids.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,18 +57,38 @@ struct Outcome {
   int signal = 0;      // the signal that ended it (a crash)
   bool hung = false;   // still running at the time limit (then killed)
   double seconds = 0;
+  long max_rss_kib = 0;  // its largest resident memory
 };
 
-// Runs argv[0] from the folder with the given arguments, console output
-// thrown away, in a process group of its own so that a hang is ended with
-// everything it started.
-Outcome run_in(const fs::path& dir, const std::vector<std::string>& argv, double limit_seconds) {
+// How a program is run, beyond its folder and arguments.
+struct RunAs {
+  fs::path console;               // where its console output goes; empty: thrown away
+  std::size_t address_space = 0;  // a bound on its memory, as "ulimit -v" sets it; 0: none
+  // As a user whom the folders' permissions bind: the superuser, whom they
+  // do not bind, runs it as nobody.
+  bool bound_by_permissions = false;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// Runs argv[0] from the folder with the given arguments, in a process group
+// of its own so that a hang is ended with everything it started.
+Outcome run_in(const fs::path& dir, const std::vector<std::string>& argv, double limit_seconds,
+               const RunAs& how = {}) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+    const char* console = how.console.empty() ? "/dev/null" : how.console.c_str();
+    if (!freopen(console, "w", stdout) || dup2(fileno(stdout), STDERR_FILENO) < 0) _exit(126);
+    if (how.address_space) {
+      const rlimit bound{how.address_space, how.address_space};
+      if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(126);
+    }
+    if (how.bound_by_permissions && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(126);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -80,10 +107,12 @@ Outcome run_in(const fs::path& dir, const std::vector<std::string>& argv, double
   }
   if (fd >= 0) close(fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   if (WIFEXITED(status)) o.code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  o.max_rss_kib = usage.ru_maxrss;
   return o;
 }
 
@@ -94,6 +123,9 @@ bool sensible(const std::string& bytes, double bound) {
 }
 
 std::string shorten(const std::string& s) { return s.size() > 1500 ? s.substr(0, 1500) + "..." : s; }
+
+// Seconds beyond which a program's run on one input file counts as a hang.
+constexpr double kRunLimitForAFile = 60.0;
 
 // ------------------------------------------------------------ the grids
 
@@ -206,6 +238,287 @@ TEST(BadInput, ReproducersAreRefusedWithAnEmptySprOut) {
   ASSERT_EQ(f.run("GRIDSOLVE_SEED=3 ./gridsolve"), 0);
   EXPECT_EQ(tiny, f.get("spr.out"));
   EXPECT_TRUE(sensible(tiny, solvers::kMaxResultValue));
+}
+
+// ------------------------------------------------------------ the inputs' files
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory alone is far past any bound "ulimit -v"
+// would set for the program.
+constexpr bool kMemoryCanBeBound = false;
+#else
+constexpr bool kMemoryCanBeBound = true;
+#endif
+
+// A program's run in a folder of its own: its exit, its console text and
+// its memory.
+struct Verdict {
+  Outcome outcome;
+  std::string console;
+};
+
+Verdict run_program(const ProgramFolder& f, const std::vector<std::string>& argv, const RunAs& how = {}) {
+  RunAs as = how;
+  const fs::path console = fs::path(f.dir().string() + ".console");
+  as.console = console;
+  Verdict v;
+  v.outcome = run_in(f.dir(), argv, kRunLimitForAFile, as);
+  v.console = read_bytes(console);
+  fs::remove(console);
+  return v;
+}
+
+// A file of the given size that takes no disk: holes after what it holds.
+void sparse_file(const fs::path& path, const std::string& head, std::uintmax_t size) {
+  write_bytes(path, head);
+  fs::resize_file(path, size);
+}
+
+const std::vector<std::string> kGridSolve = {"./gridsolve"}, kGridIo = {"./gridio", "i", "1", "1"},
+                               kGridScan = {"./gridscan"}, kOptimer = {"./optimer", "net.in"};
+
+}  // namespace
+
+TEST(HugeInput, EveryInputIsJudgedByWhatItsFormatHoldsNotByItsSize) {
+  constexpr std::uintmax_t kEightGiB = std::uintmax_t{8} << 30;
+  constexpr std::size_t kBound = std::size_t{400} << 20;  // "ulimit -v" of 400 MiB
+  const auto [problem, answer] = position_files();
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    std::function<void(const ProgramFolder&)> prepare;
+    int code;
+    std::string says;
+    std::size_t address_space = 0;
+  };
+  const std::string too_large = "«spr.in»: файл слишком велик.";
+  auto zeros = [](const char* name, std::uintmax_t size) {
+    return [=](const ProgramFolder& f) { sparse_file(f / name, "", size); };
+  };
+  const std::vector<Case> cases = {
+      {"gridsolve: spr.in of 8 GiB of zeros", kGridSolve, zeros("spr.in", kEightGiB), 2, too_large},
+      {"gridscan: spr.in of 8 GiB of zeros", kGridScan, zeros("spr.in", kEightGiB), 2, too_large},
+      {"gridio: spr.in of 8 GiB of zeros", kGridIo, zeros("spr.in", kEightGiB), 2, too_large},
+      {"gridio: a position's answer of 8 GiB", {"./gridio", "o", "1", "1"},
+       [](const ProgramFolder& f) {
+         f.put("spr.in", grid_parameter_text(kScanGrid));
+         sparse_file(f / "spr1_1.out", "", kEightGiB);
+       },
+       7, "«spr1_1.out»: файл слишком велик."},
+      {"gridscan: a solver that leaves an answer of 8 GiB", kGridScan,
+       [](const ProgramFolder& f) {
+         f.put("spr.in", grid_parameter_text(kScanGrid));
+         f.put("optimer", "#!/bin/sh\ntruncate -s 8G \"${1%.in}.out\"\n");
+         fs::permissions(f / "optimer", fs::perms::owner_all);
+       },
+       7, "«spr1_1.out»: файл слишком велик."},
+      {"optimer: a problem of 8 GiB of zeros", kOptimer, zeros("net.in", kEightGiB), 5,
+       "(строка 1):\nстрока 1 длиннее 65536 знаков"},
+      {"optimer: a network, then 8 GiB without a line end", kOptimer,
+       [&](const ProgramFolder& f) { sparse_file(f / "net.in", problem, kEightGiB); }, 5, "длиннее 65536 знаков"},
+      {"optimer: a network, its blank line, then 8 GiB", kOptimer,
+       [&](const ProgramFolder& f) { sparse_file(f / "net.in", problem + "\n", kEightGiB); }, 0, ""},
+      // Just under the bound on the memory, which the file's size alone
+      // once took up.
+      {"gridsolve: spr.in of 399 MiB under 400 MiB", kGridSolve, zeros("spr.in", kBound - (1 << 20)), 2, too_large,
+       kBound},
+      {"gridscan: spr.in of 399 MiB under 400 MiB", kGridScan, zeros("spr.in", kBound - (1 << 20)), 2, too_large,
+       kBound},
+      {"gridio: spr.in of 399 MiB under 400 MiB", kGridIo, zeros("spr.in", kBound - (1 << 20)), 2, too_large, kBound},
+      {"gridsolve: its values, then 399 MiB, under 400 MiB", kGridSolve,
+       [](const ProgramFolder& f) { sparse_file(f / "spr.in", grid_parameter_text(kSolveGrid), kBound - (1 << 20)); },
+       0, "Расчет закончен.", kBound},
+      {"optimer: a problem of 199 MiB of zeros under 400 MiB", kOptimer, zeros("net.in", (kBound >> 1) - (1 << 20)),
+       5, "длиннее 65536 знаков", kBound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.address_space && !kMemoryCanBeBound) continue;
+    ProgramFolder f;
+    install_all(f);
+    c.prepare(f);
+    const Verdict v = run_program(f, c.argv, RunAs{{}, c.address_space, false});
+    EXPECT_EQ(v.outcome.signal, 0);
+    EXPECT_EQ(v.outcome.code, c.code) << v.console;
+    EXPECT_NE(v.console.find(c.says), std::string::npos) << v.console;
+    // The file is judged by its head: what the program holds is far below
+    // the file's size.
+    EXPECT_LT(v.outcome.max_rss_kib, 100 * 1024) << v.console;
+  }
+}
+
+TEST(HugeInput, ARunPastTheMemoryItMayHaveEndsWithAMessage) {
+  if (!kMemoryCanBeBound) GTEST_SKIP() << "the sanitizer's memory is past any bound";
+  // The largest grid the programs take, all of it open: its position's
+  // problem takes some 35 MB.
+  const std::vector<double> largest = {3, 3, 500, 500, 110, 572, 10, 0.47, 250000, 0.0005, 572, 0, 0, 572, 0, 0, 0};
+  const std::string no_memory = "Недостаточно памяти для расчета!";
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    std::size_t address_space;
+    int code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"gridio: the largest grid's problem in 64 MiB", kGridIo, std::size_t{64} << 20, 8, no_memory},
+      // Its gridio runs out: the scan stops with an empty report.
+      {"gridscan: the largest grid in 64 MiB", kGridScan, std::size_t{64} << 20, 7, no_memory},
+      {"optimer: the largest grid's problem in 96 MiB", {"./optimer", "spr1_1.in"}, std::size_t{96} << 20, 8,
+       "Недостаточно памяти для решения задачи  spr1_1.in !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder f;
+    install_all(f);
+    f.put("spr.in", grid_parameter_text(largest));
+    if (c.argv[0] == "./optimer") {
+      ASSERT_EQ(run_in(f.dir(), kGridIo, kRunLimitForAFile).code, 0);
+    }
+    f.put("spr.out", "report of an earlier grid");
+    const Verdict v = run_program(f, c.argv, RunAs{{}, c.address_space, false});
+    EXPECT_EQ(v.outcome.signal, 0);
+    EXPECT_EQ(v.outcome.code, c.code) << v.console;
+    EXPECT_NE(v.console.find(c.says), std::string::npos) << v.console;
+    if (c.argv[0] == "./optimer") EXPECT_EQ(f.get("spr1_1.out"), "");
+    else if (c.argv[0] == "./gridio") EXPECT_FALSE(f.has("spr1_1.in"));
+    else EXPECT_EQ(f.get("spr.out"), "");
+  }
+}
+
+TEST(InputFiles, OnlyAPlainFileIsReadAndItsFolderNeedNotBeListed) {
+  // What stands where an input should be, and each program that reads it:
+  // the grid programs read spr.in, the network solver its problem file.
+  struct Input {
+    const char* name;
+    std::vector<std::vector<std::string>> programs;
+  };
+  const Input inputs[] = {{"spr.in", {kGridSolve, kGridIo, kGridScan}}, {"net.in", {kOptimer}}};
+  std::vector<int> held;  // pipes and sockets held open during the runs
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path&)> make;  // false: cannot be made here
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const fs::path& p) { return mkfifo(p.c_str(), 0644) == 0; },
+       "на этом месте находится именованный канал, а не файл."},
+      // A writer that holds the pipe open with data in it, however soon the
+      // program comes.
+      {"a named pipe with a writer",
+       [&](const fs::path& p) {
+         if (mkfifo(p.c_str(), 0644) != 0) return false;
+         const int fd = open(p.c_str(), O_RDWR | O_NONBLOCK);
+         held.push_back(fd);
+         const std::string values = grid_parameter_text(kScanGrid);
+         return fd >= 0 && write(fd, values.data(), values.size()) == static_cast<ssize_t>(values.size());
+       },
+       "на этом месте находится именованный канал, а не файл."},
+      {"a socket",
+       [&](const fs::path& p) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         held.push_back(fd);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = p.string();
+         if (path.size() >= sizeof address.sun_path) return false;
+         std::copy(path.begin(), path.end(), address.sun_path);
+         return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+       },
+       "на этом месте находится сокет, а не файл."},
+      // The never-ending device of zeros; only the superuser makes devices.
+      {"a device", [](const fs::path& p) { return mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0; },
+       "на этом месте находится устройство, а не файл."},
+  };
+  for (const Case& c : cases) {
+    for (const Input& input : inputs) {
+      for (const auto& argv : input.programs) {
+        SCOPED_TRACE(std::string(c.what) + ", " + argv[0]);
+        ProgramFolder f;
+        install_all(f);
+        if (!c.make(f / input.name)) {
+          std::cout << c.what << " cannot be made here: not tried\n";
+          continue;
+        }
+        const auto before = f.files();
+        const Verdict v = run_program(f, argv);
+        EXPECT_EQ(v.outcome.signal, 0);
+        EXPECT_EQ(v.outcome.code, 2) << v.console;
+        EXPECT_NE(v.console.find(std::string("Не удалось прочитать файл «") + input.name + "»: " + c.says),
+                  std::string::npos)
+            << v.console;
+        // Nothing is made for an input that is refused (the grid programs
+        // empty a spr.out that is there).
+        EXPECT_EQ(f.files(), before);
+      }
+    }
+  }
+  for (const int fd : held) close(fd);
+
+  // A folder that may be entered but not listed: its files are read by their
+  // names, as any program reads them.
+  const auto [problem, answer] = position_files();
+  struct Run {
+    std::vector<std::string> argv;
+    const char* input;
+    std::string text;
+    const char* output;
+  };
+  const Run runs[] = {
+      {kGridSolve, "spr.in", grid_parameter_text(kSolveGrid), "spr.out"},
+      {kGridIo, "spr.in", grid_parameter_text(kScanGrid), "spr1_1.in"},
+      {kGridScan, "spr.in", grid_parameter_text(kScanGrid), "spr.out"},
+      {kOptimer, "net.in", problem, "net.out"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.argv[0] + " in a folder that cannot be listed");
+    ProgramFolder f;
+    install_all(f);
+    f.put(r.input, r.text);
+    // Write and enter, no read: for its owner, who is nobody when the
+    // superuser runs the test.
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(f.dir().c_str(), kNobody, kNobody), 0);
+    }
+    fs::permissions(f.dir(), fs::perms::owner_write | fs::perms::owner_exec);
+    const Verdict v = run_program(f, r.argv, RunAs{{}, 0, true});
+    fs::permissions(f.dir(), fs::perms::owner_all);
+    EXPECT_EQ(v.outcome.code, 0) << v.console;
+    EXPECT_TRUE(f.has(r.output) && !f.get(r.output).empty());
+  }
+}
+
+TEST(InputFiles, TheNetworkSolverIsToldWhatANameThatEndsInNoFileIs) {
+  // "optimer ." once made "..out" and was told of a link out of its folder.
+  struct Case {
+    std::string name;
+    int code;
+    std::string says;
+    fs::path never_made;  // the answer name such a name would give
+  };
+  ProgramFolder f;
+  install_all(f);
+  fs::create_directory(f / "sub");
+  const Case cases[] = {
+      {"", 1, "Не указано имя файла задачи.", f / ".out"},
+      {".", 2, "Не удалось прочитать файл «.»: на этом месте находится папка.", f / "..out"},
+      {"..", 2, "Не удалось прочитать файл «..»: на этом месте находится папка.", f / "...out"},
+      {"/", 2, "Не удалось прочитать файл «/»: на этом месте находится папка.", "/.out"},
+      {"sub/", 2, "Не удалось прочитать файл «sub/»: на этом месте находится папка.", f / "sub" / ".out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("optimer \"" + c.name + "\"");
+    if (fs::exists(c.never_made)) continue;  // someone else's file: nothing to tell
+    const auto before = f.files();
+    const Verdict v = run_program(f, {"./optimer", c.name});
+    EXPECT_EQ(v.outcome.code, c.code) << v.console;
+    EXPECT_NE(v.console.find(c.says), std::string::npos) << v.console;
+    EXPECT_FALSE(fs::exists(c.never_made));
+    EXPECT_EQ(f.files(), before);
+    EXPECT_TRUE(fs::is_empty(f / "sub"));
+  }
 }
 
 // ------------------------------------------------------------ the fuzz test

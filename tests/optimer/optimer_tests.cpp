@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -36,6 +37,36 @@ std::string two_in_row(const char* required3, const char* required4) {
   const std::string s3 = std::string("3 o ") + required3 + " 3 1 0.5 0 2.0 4 1.5";
   const std::string s4 = std::string("4 o ") + required4 + " 2 2 0.5 3 1.5";
   return problem({"0 p 100 1 3 2.0", "1 p 0 1 3 0.5", "2 p 0 1 4 0.5", s3.c_str(), s4.c_str()});
+}
+
+// The same problem, to the bit.
+void expect_same_problem(const Problem& pr, const Problem& expected, const std::string& trace) {
+  ASSERT_EQ(pr.nodes.size(), expected.nodes.size()) << trace;
+  ASSERT_EQ(pr.links.size(), expected.links.size()) << trace;
+  for (std::size_t i = 0; i < pr.nodes.size(); ++i) {
+    EXPECT_EQ(pr.nodes[i].kind, expected.nodes[i].kind) << trace;
+    EXPECT_EQ(pr.nodes[i].head, expected.nodes[i].head) << trace;
+    EXPECT_EQ(pr.nodes[i].first_link, expected.nodes[i].first_link) << trace;
+    EXPECT_EQ(pr.nodes[i].link_count, expected.nodes[i].link_count) << trace;
+  }
+  for (std::size_t j = 0; j < pr.links.size(); ++j) {
+    EXPECT_EQ(pr.links[j].neighbour, expected.links[j].neighbour) << trace;
+    EXPECT_EQ(pr.links[j].conductance, expected.links[j].conductance) << trace;
+  }
+}
+
+// n sprinklers in a row from the feed, each with its outlet.
+std::string sprinklers_in_a_row(int n) {
+  std::string t = problem({});
+  t += "0 p 100 1 " + std::to_string(n + 1) + " 2.0\n";
+  for (int i = 1; i <= n; ++i) t += std::to_string(i) + " p 0 1 " + std::to_string(n + i) + " 0.5\n";
+  for (int i = 1; i <= n; ++i) {
+    t += std::to_string(n + i) + " o 10 " + (i < n ? "3 " : "2 ") + std::to_string(i) + " 0.5 " +
+         std::to_string(i == 1 ? 0 : n + i - 1) + " 2.0";
+    if (i < n) t += " " + std::to_string(n + i + 1) + " 2.0";
+    t += "\n";
+  }
+  return t;
 }
 
 }  // namespace
@@ -263,21 +294,7 @@ TEST(OptimerProblem, EveryWayOfWritingANumberReadsAsTheWritersLayout) {
       with("4 o 10 2 2 0.5 3 1.5", "4 o 0000010 2 2 0.50000000000000000000 3 1.5  \t "),
       ends("\r\n"), ends("\r"), plain.substr(0, plain.size() - 1) + "\n\n   \nnot a node\n",
   };
-  for (const auto& text : variants) {
-    const Problem pr = parse_problem(text);
-    ASSERT_EQ(pr.nodes.size(), expected.nodes.size()) << text;
-    ASSERT_EQ(pr.links.size(), expected.links.size()) << text;
-    for (std::size_t i = 0; i < pr.nodes.size(); ++i) {
-      EXPECT_EQ(pr.nodes[i].kind, expected.nodes[i].kind) << text;
-      EXPECT_EQ(pr.nodes[i].head, expected.nodes[i].head) << text;
-      EXPECT_EQ(pr.nodes[i].first_link, expected.nodes[i].first_link) << text;
-      EXPECT_EQ(pr.nodes[i].link_count, expected.nodes[i].link_count) << text;
-    }
-    for (std::size_t j = 0; j < pr.links.size(); ++j) {
-      EXPECT_EQ(pr.links[j].neighbour, expected.links[j].neighbour) << text;
-      EXPECT_EQ(pr.links[j].conductance, expected.links[j].conductance) << text;
-    }
-  }
+  for (const auto& text : variants) expect_same_problem(parse_problem(text), expected, text);
   // A refusal names the line it stands on, whatever the lines before it.
   const std::pair<std::string, int> refusals[] = {
       {with("4 o", "5 o", with("1 p 0", "1 p -0")), 6},
@@ -292,6 +309,62 @@ TEST(OptimerProblem, EveryWayOfWritingANumberReadsAsTheWritersLayout) {
       EXPECT_EQ(e.line(), line) << text << to_utf8(e.text());
     }
   }
+}
+
+TEST(OptimerProblem, ReadPieceByPieceAsAFileIsReadItIsTheWholeTextsProblem) {
+  // Every place a piece can end: within a number, between CR and LF, on a
+  // blank line; the same problem, or the same refusal on the same line.
+  const std::string plain = two_in_row("10", "10");
+  auto ends = [&](const char* end) {
+    std::string t;
+    for (char c : plain) t += c == '\n' ? std::string(end) : std::string(1, c);
+    return t;
+  };
+  std::string refused = ends("\r\n");
+  refused.replace(refused.find("4 o"), 3, "5 o");
+  const std::string texts[] = {plain, ends("\r\n"), ends("\r"), ends("\r\n") + "   \r\n\r\nnot a node\r\n", refused};
+  for (const std::string& text : texts) {
+    std::optional<Problem> whole;
+    int refused_on = -1;
+    try {
+      whole = parse_problem(text);
+    } catch (const ProblemError& e) {
+      refused_on = e.line();
+    }
+    for (std::size_t split = 0; split <= text.size(); ++split) {
+      const std::string trace = text + " split at " + std::to_string(split);
+      try {
+        ProblemReader reader(text.size());
+        const std::size_t taken = reader.take(std::string_view(text).substr(0, split), false);
+        ASSERT_LE(taken, split) << trace;
+        if (!reader.ended()) reader.take(std::string_view(text).substr(taken), true);
+        const Problem pr = reader.finish();
+        ASSERT_TRUE(whole) << trace;
+        expect_same_problem(pr, *whole, trace);
+      } catch (const ProblemError& e) {
+        EXPECT_EQ(e.line(), refused_on) << trace;
+      }
+    }
+  }
+
+  // A line that goes on past the longest a problem file has is refused from
+  // what came so far, on its own line.
+  ProblemReader reader;
+  EXPECT_EQ(reader.take(plain.substr(0, plain.find('\n') + 1), false), plain.find('\n') + 1);
+  try {
+    reader.take(std::string(kLongestProblemLine, '\0'), false);
+    ADD_FAILURE() << "a line without end was taken";
+  } catch (const ProblemError& e) {
+    EXPECT_EQ(e.line(), 2);
+  }
+
+  // The program's reading, in blocks of its own, of a file many blocks long.
+  Temp t;
+  const std::string row = sprinklers_in_a_row(40000);
+  ASSERT_GT(row.size(), std::size_t{2} << 20);
+  t.put("row.in", row);
+  InputFile file(t / "row.in");
+  expect_same_problem(read_problem(file, row.size()), parse_problem(row), "a row of 40000 sprinklers");
 }
 
 TEST(OptimerAnswer, LayoutOfTheAnswerFile) {

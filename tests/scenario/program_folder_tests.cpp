@@ -91,11 +91,11 @@ TEST(ProgramFolder, SomethingElseAtALocksNameIsToldByNameAndNothingWaitsOnIt) {
     std::string script, told;
   } cases[] = {
       {"a FIFO as the program folder's lock", "dorv.lck", true, "answer OK\nshow Form1.ListView1\n",
-       "»: на этом месте находится не файл, а канал или устройство.\\nРабота невозможна. | OK -> OK"},
+       "»: на этом месте находится именованный канал, а не файл.\\nРабота невозможна. | OK -> OK"},
       {"a folder as the program folder's lock", "dorv.lck", false, "answer OK\nshow Form1.ListView1\n",
        "»: на этом месте находится папка.\\nРабота невозможна. | OK -> OK"},
       {"a FIFO as the register's lock", "prr.lck", true, "answer OK\nclick Form1.Command2\n",
-       "»: на этом месте находится не файл, а канал или устройство. | OK -> OK"},
+       "»: на этом месте находится именованный канал, а не файл. | OK -> OK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

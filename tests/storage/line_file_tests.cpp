@@ -1,6 +1,7 @@
 // Line files: code pages and line ends byte for byte, whole-file reads,
 // the sequential reader and writer, and clear errors for a missing file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,8 @@ TEST(LineFile, AFileTakenInAsWorkSaysWhyItCannotBeHad) {
   write_bytes(dir / "elsewhere" / "net.in", "12345");
   fs::create_directories(dir / "work");
   fs::create_symlink("../elsewhere/net.in", dir / "work" / "net.in");
+  fs::create_symlink(".", dir / "work" / "here.in");
+  ASSERT_EQ(::mkfifo((dir / "pipe.in").c_str(), 0644), 0);
   struct Case {
     fs::path file;
     std::size_t limit;
@@ -95,6 +98,15 @@ TEST(LineFile, AFileTakenInAsWorkSaysWhyItCannotBeHad) {
       {dir / "five.in", 4, FileError::Step::Read, EFBIG},  // the bound, one byte short
       {dir / "work" / "net.in", 100, FileError::Step::Read, kLinkLeavesFolder},
       {"/proc/self/status", 8, FileError::Step::Read, EFBIG},  // a file that tells no size, read up to the bound
+      // No file to read, and never opened: it could wait for a writer, or
+      // never end.
+      {dir / "pipe.in", 100, FileError::Step::Read, kIsPipe},
+      {"/dev/zero", 100, FileError::Step::Read, kIsDevice},
+      // Names that end in a folder, or in nothing.
+      {"/", 100, FileError::Step::Read, EISDIR},
+      {dir / "work" / ".", 100, FileError::Step::Read, EISDIR},
+      {dir / "work" / "here.in", 100, FileError::Step::Read, EISDIR},
+      {"", 100, FileError::Step::Read, kNoFileName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
@@ -108,6 +120,25 @@ TEST(LineFile, AFileTakenInAsWorkSaysWhyItCannotBeHad) {
   }
   EXPECT_EQ(read_file_bytes(dir / "five.in", 5).view(), "12345");
   EXPECT_NE(read_file_bytes("/proc/self/status", 1 << 20).view().find("Name:"), std::string_view::npos);
+  fs::remove_all(dir);
+}
+
+TEST(LineFile, TheHeadOfAFileSaysWhetherItIsTheWholeFile) {
+  const auto dir = temp_dir();
+  const auto f = dir / "head.in";
+  struct Case {
+    std::size_t size;
+    bool whole;
+  };
+  for (const Case c : {Case{0, true}, Case{9, true}, Case{10, true}, Case{11, false}, Case{300000, false}}) {
+    std::string bytes(c.size, 'x');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    write_bytes(f, bytes);
+    const FileHead head = read_file_head(f, 10);
+    EXPECT_EQ(head.whole, c.whole) << c.size;
+    EXPECT_EQ(head.bytes.view(), bytes.substr(0, 10)) << c.size;
+  }
+  EXPECT_THROW(read_file_head(dir / "no_such_file.in", 10), FileError);
   fs::remove_all(dir);
 }
 

@@ -319,7 +319,7 @@ TEST_F(LockFileTest, SomethingElseAtALocksNameIsToldByNameAndNeverWaitedOn) {
   const struct {
     const char* name;
     int reason;
-  } cases[] = {{"fifo.lck", kNotARegularFile}, {"folder.lck", EISDIR}};
+  } cases[] = {{"fifo.lck", kIsPipe}, {"folder.lck", EISDIR}};
   for (const auto& c : cases) {
     for (const bool for_run : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (for_run ? " for the run" : ""));
@@ -349,9 +349,9 @@ TEST_F(LockFileTest, SomethingElseAtALocksNameIsToldByNameAndNeverWaitedOn) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
   }
-  EXPECT_EQ(FileError(at("fifo.lck"), FileError::Step::Create, kNotARegularFile).message(),
+  EXPECT_EQ(FileError(at("fifo.lck"), FileError::Step::Create, kIsPipe).message(),
             L"Не удалось создать файл «" + from_utf8(at("fifo.lck").string()) +
-                L"»: на этом месте находится не файл, а канал или устройство.");
+                L"»: на этом месте находится именованный канал, а не файл.");
 }
 
 TEST_F(LockFileTest, ALockLeftByACrashUnderAStrictUmaskIsTakenOverByAnotherUser) {
