@@ -11,6 +11,7 @@
 
 #include "platform/command_run.h"
 #include "storage/line_file.h"
+#include "storage/process_status.h"
 
 namespace dorv::sys {
 namespace fs = std::filesystem;
@@ -24,70 +25,14 @@ constexpr std::size_t kRecordBytes = 256;
 // kill has not ended yet (one stuck in the kernel cannot be ended at all).
 constexpr std::chrono::seconds kKillWait{5};
 
-struct ProcessInfo {
-  int pid = 0;
-  char state = 0;
-  int session = 0;
-  unsigned long long start = 0;
-};
-
-// /proc/<pid>/stat: "pid (name) state ppid pgrp session tty tpgid flags
-// minflt cminflt majflt cmajflt utime stime cutime cstime priority nice
-// threads itrealvalue starttime ...". The name may hold blanks and ")".
-std::optional<ProcessInfo> process_info(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::vector<std::string_view> fields;
-  std::string_view rest(line);
-  rest.remove_prefix(close + 1);
-  while (!rest.empty()) {
-    const auto begin = rest.find_first_not_of(' ');
-    if (begin == std::string_view::npos) break;
-    rest.remove_prefix(begin);
-    const auto end = rest.find(' ');
-    fields.push_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end);
-  }
-  // fields[0] is the state, fields[3] the session, fields[19] the start time.
-  if (fields.size() < 20 || fields[0].size() != 1) return std::nullopt;
-  ProcessInfo p;
-  p.pid = pid;
-  p.state = fields[0][0];
-  const auto number = [](std::string_view f, auto& value) {
-    return std::from_chars(f.data(), f.data() + f.size(), value).ec == std::errc();
-  };
-  if (!number(fields[3], p.session) || !number(fields[19], p.start)) return std::nullopt;
-  return p;
-}
-
-bool gone(const ProcessInfo& p) { return p.state == 'Z' || p.state == 'X'; }
-
-std::string boot_id() {
-  std::ifstream in("/proc/sys/kernel/random/boot_id");
-  std::string id;
-  std::getline(in, id);
-  return id;
-}
-
-bool boot_id_text(std::string_view id) {
-  if (id.size() != 36) return false;
-  for (char c : id)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')) return false;
-  return true;
-}
-
-std::vector<ProcessInfo> processes_of_session(int session) {
-  std::vector<ProcessInfo> found;
+std::vector<ProcessStatus> processes_of_session(int session) {
+  std::vector<ProcessStatus> found;
   std::error_code ec;
   for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     int pid = 0;
     if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size()) continue;
-    if (auto p = process_info(pid); p && p->session == session && !gone(*p)) found.push_back(*p);
+    if (auto p = process_status(pid); p && p->session == session && !p->ended()) found.push_back(*p);
   }
   return found;
 }
@@ -128,8 +73,8 @@ std::optional<RunRecord> RunRecord::parse(std::string_view text) {
 }
 
 std::optional<RunRecord> record_of_new_run(int keeper) {
-  const auto k = process_info(keeper);
-  const auto me = process_info(::getpid());
+  const auto k = process_status(keeper);
+  const auto me = process_status(::getpid());
   RunRecord r{keeper, k ? k->start : 0, ::getpid(), me ? me->start : 0, boot_id()};
   if (!k || !me || !boot_id_text(r.boot)) return std::nullopt;
   return r;
@@ -148,8 +93,8 @@ void remove_run_record(const fs::path& folder, const RunRecord& record) {
 }
 
 bool process_alive(int pid, unsigned long long start) {
-  const auto p = process_info(pid);
-  return p && p->start == start && !gone(*p);
+  const auto p = process_status(pid);
+  return p && p->start == start && !p->ended();
 }
 
 void end_earlier_command_run(const fs::path& given_folder) {
@@ -169,10 +114,10 @@ void end_earlier_command_run(const fs::path& given_folder) {
     // what started after the keeper and works in this folder is taken, and
     // nothing while another process bears the keeper's number.
     const bool keeper_seen = process_alive(session, record->keeper_start);
-    const auto bearer = process_info(session);
-    const bool number_taken = !keeper_seen && bearer && !gone(*bearer);
+    const auto bearer = process_status(session);
+    const bool number_taken = !keeper_seen && bearer && !bearer->ended();
     if (session != ::getpid() && session != ::getsid(0) && !number_taken) {
-      const auto of_the_run = [&](const ProcessInfo& p) {
+      const auto of_the_run = [&](const ProcessStatus& p) {
         return p.pid != ::getpid() && p.start >= record->keeper_start &&
                (keeper_seen || works_in(p.pid, folder));
       };
@@ -184,7 +129,7 @@ void end_earlier_command_run(const fs::path& given_folder) {
         bool left = keeper_seen && process_alive(session, record->keeper_start);
         for (const auto& p : processes_of_session(session))
           if (p.pid != session && of_the_run(p)) {
-            ::kill(p.pid, SIGKILL);
+            ::kill(static_cast<pid_t>(p.pid), SIGKILL);
             left = true;
           }
         if (!left || std::chrono::steady_clock::now() >= deadline) break;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "storage/process_status.h"
+
 namespace dorv {
 namespace {
 
@@ -48,47 +50,16 @@ bool number_of(std::string_view text, Number& out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-struct ProcessStat {
-  char state = '?';
-  unsigned long long start = 0;
-};
-
-// /proc/<pid>/stat: its state (field 3) and its start (field 22). The
-// command name (field 2) may hold blanks and parentheses: the fields are
-// counted after its last ")".
-bool process_stat(long long pid, ProcessStat& out) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const std::string text = read_small(path.c_str());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return false;
-  std::vector<std::string_view> fields;
-  std::string_view rest = std::string_view(text).substr(close + 1);
-  while (!rest.empty()) {
-    const auto begin = rest.find_first_not_of(" \n");
-    if (begin == std::string_view::npos) break;
-    rest.remove_prefix(begin);
-    const auto end = rest.find_first_of(" \n");
-    fields.push_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end);
-  }
-  // Fields 3 and 22 are the 1st and the 20th after the name.
-  if (fields.size() < 20 || fields[0].size() != 1) return false;
-  out.state = fields[0][0];
-  return number_of(fields[19], out.start);
-}
-
 enum class ProcessState { Running, Gone, CannotTell };
 
 // Whether process `pid` of this computer runs, and is the one that started
 // at `start` (0: any): a pid is given again once its process has ended.
 ProcessState process_state(long long pid, unsigned long long start) {
   if (pid <= 0 || pid > INT_MAX) return ProcessState::CannotTell;
-  ProcessStat stat;
-  if (process_stat(pid, stat)) {
+  if (const auto status = process_status(pid)) {
     // A process that has ended and is not yet reaped holds nothing.
-    if (stat.state == 'Z' || stat.state == 'X') return ProcessState::Gone;
-    return start != 0 && stat.start != start ? ProcessState::Gone : ProcessState::Running;
+    if (status->ended()) return ProcessState::Gone;
+    return start != 0 && status->start != start ? ProcessState::Gone : ProcessState::Running;
   }
   if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return ProcessState::Running;
   return errno == ESRCH ? ProcessState::Gone : ProcessState::CannotTell;
@@ -186,9 +157,8 @@ ProcessIdentity this_process() {
   if (known.pid != pid) {
     known = {};
     known.pid = pid;
-    ProcessStat stat;
-    if (process_stat(pid, stat)) known.start = stat.start;
-    known.boot = trimmed(read_small("/proc/sys/kernel/random/boot_id"));
+    if (const auto status = process_status(pid)) known.start = status->start;
+    known.boot = boot_id();
     known.pid_namespace = pid_namespace_of_this_process();
     known.machine = machine_identity();
   }
