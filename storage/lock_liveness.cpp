@@ -13,28 +13,11 @@
 #include <mutex>
 #include <vector>
 
+#include "storage/machine_identity.h"
 #include "storage/process_status.h"
 
 namespace dorv {
 namespace {
-
-// A small file of the system (a /proc entry, the machine's identity): at
-// most its first 4 KiB, empty when it cannot be read.
-std::string read_small(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {};
-  std::string bytes(4096, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  return bytes;
-}
 
 std::string trimmed(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -74,13 +57,6 @@ std::string host_name() {
 unsigned long long pid_namespace_of_this_process() {
   struct stat st {};
   return ::stat("/proc/self/ns/pid", &st) == 0 ? static_cast<unsigned long long>(st.st_ino) : 0;
-}
-
-// The computer's persistent identity, where the system keeps one.
-std::string machine_identity() {
-  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-    if (std::string id = trimmed(read_small(path)); !id.empty()) return id;
-  return {};
 }
 
 // When this computer booted, seconds since 1970; 0 unknown. The line

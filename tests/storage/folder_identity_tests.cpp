@@ -10,6 +10,8 @@
 #include "storage/bounded_read.h"
 #include "storage/folder_identity.h"
 #include "storage/line_file.h"
+#include "storage/lock_liveness.h"
+#include "storage/machine_identity.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;
@@ -124,6 +126,23 @@ TEST_F(FolderIdentity, AComputersIdentifierMadeAgainForItsFolderIsTheOneItLost) 
   const std::string cloned = computer_id(clone);
   EXPECT_EQ(cloned.size(), 32u);
   EXPECT_NE(cloned, id);
+}
+
+TEST(MachineIdentity, IsADigestThatKeepsTheSystemsIdentityToTheComputer) {
+  // The digest itself, on the standard's own examples and over more than one block.
+  std::string long_text;
+  for (int k = 0; k < 3 * 256; ++k) long_text += static_cast<char>(k % 256);
+  EXPECT_EQ(digest_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(digest_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(digest_hex(long_text), "f3a25aa93aa2fbba28d79260535bbd6a5eb0fc1c24a8b0f04e12b484c1dfe363");
+  std::string system = try_read_bytes("/etc/machine-id").value_or("");
+  if (system.size() != 33) GTEST_SKIP() << "this machine has no identity";
+  system.pop_back();
+  // What a lock file on a shared folder says of its holder's computer.
+  const std::string written = machine_identity();
+  EXPECT_EQ(written.size(), 32u);
+  EXPECT_NE(written, system);
+  EXPECT_EQ(holder_text(this_process(), "token", 1).find(system), std::string::npos);
 }
 
 TEST_F(FolderIdentity, ItsFilesAreReadableByEveryUserWhateverTheUmaskAndLeftoversGo) {
