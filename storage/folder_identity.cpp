@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "storage/atomic_file.h"
 #include "storage/bounded_read.h"
+#include "storage/file_system_kind.h"
 #include "storage/machine_identity.h"
 
 namespace dorv {
@@ -56,22 +56,6 @@ std::string record_text(const std::string& id, std::optional<std::uint64_t> inod
   return id + " " + (inode ? std::to_string(*inode) : std::string("-")) + "\n";
 }
 
-// Whether the folder's file system gives a folder one inode number on every
-// computer that reaches it and across mounts. The clients of FUSE file
-// systems (sshfs and the like) and of SMB may make their own up.
-bool inode_numbers_hold(const fs::path& folder) {
-  struct statfs s {};
-  if (::statfs(folder.c_str(), &s) != 0) return false;
-  switch (static_cast<std::uint32_t>(s.f_type)) {
-    case 0x65735546:  // FUSE
-    case 0xff534d42:  // CIFS
-    case 0xfe534d42:  // SMB2
-    case 0x0000517b:  // SMB
-      return false;
-    default: return true;
-  }
-}
-
 // What the folder holds of its identity, and what of it is to be written.
 struct Identity {
   std::string id;  // the folder's own; empty: none
@@ -85,7 +69,7 @@ Identity identity_of(const fs::path& folder) {
   Identity out;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
-  if (inode_numbers_hold(folder)) out.inode = st.st_ino;
+  if (file_system_of(folder).inode_numbers_hold) out.inode = st.st_ino;
   const auto id_bytes = try_read_bytes(folder / kFolderIdFile, kIdentityFileBytes);
   const std::string id = id_bytes ? id_in(*id_bytes) : std::string();
   const auto record_bytes = try_read_bytes(folder / kFolderRecordFile, kIdentityFileBytes);

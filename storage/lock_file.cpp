@@ -338,6 +338,10 @@ Attempt create_exclusively(const fs::path& name, const fs::path& file, Held& hel
 
 // One attempt to take the lock of `name`: taken, or a lock file found there.
 Attempt take_once(const fs::path& name, const fs::path& file, Held& held) {
+  // A lock file that stands is judged without making a temporary for it:
+  // a taker that waits looks every few milliseconds.
+  struct stat standing {};
+  if (::lstat(file.c_str(), &standing) == 0) return Attempt::Found;
   const fs::path temporary = file.parent_path() / (temporary_prefix(file) + random_hex(16));
   const int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (written < 0) throw FileError(name, FileError::Step::Create, errno);

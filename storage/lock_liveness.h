@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/file_system_kind.h"
+
 namespace dorv {
 
 // A process as the holder of a lock.
@@ -49,20 +51,6 @@ std::string holder_text(const ProcessIdentity& holder, std::string_view token, l
 // A lock file's text, whatever wrote it; nothing in it is trusted beyond
 // what is read here.
 HolderText read_holder_text(std::string_view bytes);
-
-// What a folder's file system does with kernel locks.
-struct FileSystemKind {
-  // A local file system of this computer: its kernel locks reach every
-  // process that uses it. On a network or FUSE share they may reach only the
-  // client that took them (sshfs, SMB with nobrl, NFS with local_lock) or
-  // end with a lease, so a free kernel lock there proves nothing.
-  bool local = false;
-  // SMB: a byte-range lock bars the others from reading the bytes it
-  // covers, and flock is such a lock on the whole file.
-  bool locks_bar_reading = false;
-};
-FileSystemKind file_system_of(int fd);
-FileSystemKind file_system_of(const std::filesystem::path& folder);
 
 // Whether anyone holds a kernel lock on a lock file, as far as can be told.
 enum class KernelLock { Held, Free, CannotTell };

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "storage/atomic_file.h"
-#include "storage/save_journal.h"
-
 namespace dorv {
 namespace fs = std::filesystem;
 
@@ -18,21 +15,6 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 bool one_of(const fs::path& file, const std::vector<fs::path>& files) {
   return std::any_of(files.begin(), files.end(), [&](const fs::path& f) { return same_file(file, f); });
-}
-
-// A journal or a temporary of a save lies in one of the folders, told from
-// their names alone, each folder read once.
-bool save_names_in(const std::vector<fs::path>& folders) {
-  for (std::size_t k = 0; k < folders.size(); ++k) {
-    const fs::path& folder = folders[k];
-    if (std::find(folders.begin(), folders.begin() + k, folder) != folders.begin() + k) continue;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (temporary_file_name(name) || journal_file_name(name)) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -68,7 +50,7 @@ bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std
     case RecoveryMoment::Start: return save_files_left(recovery_folders(places, when));
     // Under the locks the change holds already: what is not there now comes
     // from no save but this one.
-    case RecoveryMoment::BeforeChange: return save_names_in(recovery_folders(places, when));
+    case RecoveryMoment::BeforeChange: return save_files_left(recovery_folders(places, when));
     case RecoveryMoment::BeforeOpening: return unfinished_save_of(places, files);
   }
   return true;

@@ -327,9 +327,17 @@ bool unfinished_saves(const std::vector<fs::path>& folders) {
 }
 
 bool save_files_left(const std::vector<fs::path>& folders) {
-  for (const auto& folder : recovery::list_folders(folders))
-    for (const auto& name : folder.names)
+  // Names alone, each folder read once: asked before every change, in
+  // folders of thousands of files, with nothing else to look at.
+  for (std::size_t k = 0; k < folders.size(); ++k) {
+    const fs::path& folder = folders[k];
+    if (folder.empty() || std::find(folders.begin(), folders.begin() + k, folder) != folders.begin() + k) continue;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
       if (temporary_file_name(name) || journal_file_name(name)) return true;
+    }
+  }
   return false;
 }
 
