@@ -20,16 +20,17 @@ namespace {
 // The file a claim created, as the note keeps it: its place on the disk and
 // the identity of the file itself, so that a file made anew at that name
 // (by hand, by another workstation once this one's was gone) is never taken
-// for it.
+// for it. The file is known by its inode at that place: the device number
+// of a shared folder changes with every mount of the share (a crash is
+// often followed by a restart), its inode numbers do not.
 struct Claim {
   fs::path file;
-  dev_t device = 0;
   ino_t inode = 0;
 };
 
 std::string note_text(const Claim& claim) {
   std::ostringstream out;
-  out << claim.file.string() << '\n' << claim.device << ' ' << claim.inode << '\n';
+  out << claim.file.string() << '\n' << claim.inode << '\n';
   return out.str();
 }
 
@@ -39,7 +40,7 @@ std::optional<Claim> read_note() {
   std::istringstream in(*bytes);
   Claim claim;
   std::string file;
-  if (!std::getline(in, file) || file.empty() || !(in >> claim.device >> claim.inode)) return std::nullopt;
+  if (!std::getline(in, file) || file.empty() || !(in >> claim.inode)) return std::nullopt;
   claim.file = file;
   return claim;
 }
@@ -54,7 +55,7 @@ bool claim_number(Modul1::RegisterState& state, const std::wstring& input_path) 
   struct stat st {};
   try {
     if (::stat(file.c_str(), &st) != 0) throw FileError(file, FileError::Step::Find, errno);
-    write_bytes_atomic(sys::resolve(kClaimNoteFile), note_text({file, st.st_dev, st.st_ino}));
+    write_bytes_atomic(sys::resolve(kClaimNoteFile), note_text({file, st.st_ino}));
   } catch (const FileError&) {
     ::unlink(file.c_str());
     throw;
@@ -83,7 +84,7 @@ void give_back_number_of_a_cut_run() {
     if (::lstat(claim->file.c_str(), &st) == 0) {
       // Its own empty file alone: a calculation stored under the number
       // (the recovery may have just put it in place) keeps it.
-      if (S_ISREG(st.st_mode) && st.st_size == 0 && st.st_dev == claim->device && st.st_ino == claim->inode &&
+      if (S_ISREG(st.st_mode) && st.st_size == 0 && st.st_ino == claim->inode &&
           ::unlink(claim->file.c_str()) != 0)
         return;  // the note stays for the next start
     } else {
