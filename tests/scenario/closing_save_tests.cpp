@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/scenario/scenario.h"
+#include "tests/support/fuse_views.h"
 #include "tests/support/left_by_a_save.h"
 #include "tests/support/lock_holder.h"
 
@@ -20,7 +21,9 @@ namespace {
 
 using dorv::scenario_test::quick_folder;
 using dorv::scenario_test::ScenarioFolder;
+using dorv::testing::AnotherComputer;
 using dorv::testing::LockHeldByAnotherProcess;
+using dorv::testing::TwoViews;
 namespace fs = std::filesystem;
 
 // One calculation form's road: a calculation opened or made, its object
@@ -45,10 +48,10 @@ const FormRoad kNetwork{"Form4", "5-T",
 class ClosingSave : public ::testing::Test {
  protected:
   // A workstation of its own for each case, on a shared register of its
-  // own that holds the examples.
-  void fresh_workstation() {
+  // own (beside it, or the folder named) that holds the examples.
+  void fresh_workstation(const fs::path& shared = {}) {
     w_ = std::make_unique<ScenarioFolder>(true, quick_folder());
-    shared_ = w_->beside("shared");
+    shared_ = shared.empty() ? w_->beside("shared") : shared;
     fs::create_directories(shared_);
     w_->put("ined1", dorv::from_utf8(shared_.string()) + L"/\r\n");
     ASSERT_TRUE(w_->export_example());
@@ -186,6 +189,50 @@ TEST_F(ClosingSave, AHolderWhoseLockWasTakenOverIsToldAndKeepsItsFormOpen) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     EXPECT_EQ(listed_line(r.out, *road), std::string(road->number) + " | " + road->contract + " | Новое здание");
   }
+}
+
+// The same through the busy box of another workstation: while this one (a
+// computer nobody there can tell alive, on a share whose kernel locks stay
+// on each client) saves, the other's user answers «Да» to take its lock
+// over and stores a calculation of its own. This one is told, keeps its
+// form, and saves once the register is free.
+TEST_F(ClosingSave, AWorkstationWhoseLockAnotherTookOverThroughTheBoxIsToldAndKeepsItsForm) {
+  const TwoViews views(quick_folder() / ("dorv_closing_views_" + std::to_string(::getpid())),
+                       "attr_timeout=0,entry_timeout=0,negative_timeout=0");
+  if (!views.ready()) GTEST_SKIP() << "no FUSE views: " << views.why_not();
+  fresh_workstation(views.first());
+  AnotherComputer far(w_->beside("far"));
+  if (far.prefix().empty()) GTEST_SKIP() << far.why_not();
+  w_->run_through(far.prefix());
+  ScenarioFolder other(false, quick_folder());
+  other.put("ined1", dorv::from_utf8(views.second().string()) + L"/\r\n");
+  const std::string script = kGrid.open_and_run + "show Form2.Text5(0)\npause-after-save-step 1 " +
+                             sync("taking").string() + " " + sync("taken").string() +
+                             "\nanswer Yes\nanswer OK\nclick Form2.Command3\n" + closing_again(kGrid, "Yes");
+  ScenarioFolder::Result taker;
+  const auto r = run_with(script, [&](const Reached& reached) {
+    if (!reached(sync("taking"))) return;
+    // The other workstation renames 1-R: its box offers the lock, «Да».
+    taker = other.run("lock-wait 50\nanswer Yes\nanswer Yes\nselect Form1.ListView1 1-R\nclick Form1.Command1\n"
+                      "type Form2.Text3 Склад другого места\nclick Form2.Command3\nshow Form1.ListView1\n");
+    dorv::write_bytes(sync("taken"), "");
+    if (!reached(sync("told"))) return;
+    dorv::write_bytes(sync("freed"), "");
+  });
+  EXPECT_EQ(taker.exit_code, 0) << taker.err << taker.out;
+  for (const std::string& part : {std::string(" занимает программа ВИРН-Дорв на компьютере «far-station»"),
+                                  std::string("Снять блокировку? «Да» — снять и продолжить"),
+                                  std::string("| Yes/No/Cancel -> Yes\n"),
+                                  std::string("    1-R | 17/05-1 | Склад другого места\n")})
+    EXPECT_NE(taker.out.find(part), std::string::npos) << part << "\n" << taker.out;
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+  const std::string told = "MSGBOX Сообщение | Расчет 3-R не сохранен: пока он сохранялся, другое рабочее место "
+                           "сняло блокировку перечня расчетов, которую держала эта программа.\\nФайл блокировки: " +
+                           (shared_ / "prr.lck").string() + ".\\n";
+  for (const std::string& part : {told, kept_lines(kGrid, results_shown(r.out, kGrid)), std::string("Form2 = not loaded\n"),
+                                  std::string("    1-R | 17/05-1 | Склад другого места\n")})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  EXPECT_EQ(listed_line(r.out, kGrid), "3-R | 21/11 | Новое здание");
 }
 
 }  // namespace
