@@ -135,6 +135,7 @@ class Form4 : public ui::Form {
 
  protected:
   void form_load() override;
+  void query_unload(bool& cancel, ui::UnloadMode mode) override;
   void form_unload() override;
 
  private:
@@ -161,6 +162,9 @@ class Form4 : public ui::Form {
   std::wstring stored_input_path() const;
   void upgrade_working_file();
   bool store_calculation();
+  // Asks whether to keep the calculation and stores it on Yes. False when
+  // it was to be kept and is not stored: the form stays open, as it was.
+  bool close_calculation();
   std::vector<std::wstring> input_texts() const;
   bool store_input_data();
   std::vector<int> saved_group_tops_;

@@ -56,26 +56,36 @@ bool Form4::store_calculation() {
   return register_state_.store_calculation({L" " + trim(id), ltrim(Text8.text()), ltrim(Text3.text())}, {});
 }
 
-void Form4::form_unload() {
+bool Form4::close_calculation() {
   // Input edited with no run since the import: the edits are offered for
   // storing as the grid form offers its input.
   if (!state.run.CalculationStarted && state.imported.NetworkLoaded && input_texts() != state.imported.LoadedInputTexts) {
     if (ui::msg_box(L"Расчет не выполнялся. Сохранить исходные данные?", MsgButtons::YesNo, MsgIcon::Question,
-                    L"Сохранение исходных данных") == ui::MsgResult::Yes &&
-        store_input_data())
-      store_calculation();
-    state.imported.GivenInletHead = 0;
-    register_state_.calculation_closed();
-    return;
+                    L"Сохранение исходных данных") != ui::MsgResult::Yes)
+      return true;
+    // A save that does not happen leaves the working file as the form had it.
+    Modul1::WorkingFileBeforeSave data(sys::kNetworkDataFile);
+    if (!store_input_data() || !Modul1::store_on_closing([this] { return store_calculation(); })) return false;
+    data.saved();
+    return true;
   }
-  state.imported.GivenInletHead = 0;
   // A calculation is offered for storing once it has been run, or when this
   // opening imported an export, which exists nowhere else.
-  if (state.run.CalculationStarted || (state.imported.ExportImported && state.imported.NetworkLoaded)) {
-    if (ui::msg_box(L"Сохранить расчет?", MsgButtons::YesNo, MsgIcon::Question, L"Сохранение расчета") ==
-        ui::MsgResult::Yes)
-      store_calculation();
-  }
+  if (state.run.CalculationStarted || (state.imported.ExportImported && state.imported.NetworkLoaded))
+    return ui::msg_box(L"Сохранить расчет?", MsgButtons::YesNo, MsgIcon::Question, L"Сохранение расчета") !=
+               ui::MsgResult::Yes ||
+           Modul1::store_on_closing([this] { return store_calculation(); });
+  return true;
+}
+
+void Form4::query_unload(bool& cancel, ui::UnloadMode) {
+  // A save that did not happen keeps the form open with its calculation:
+  // the user may save again, or answer "Нет" to leave without saving.
+  cancel = !close_calculation();
+}
+
+void Form4::form_unload() {
+  state.imported.GivenInletHead = 0;
   register_state_.calculation_closed();
 }
 

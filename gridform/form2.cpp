@@ -283,12 +283,12 @@ void Form2::DrawGridScheme() {
 
 // ---------------------------------------------------------------- closing
 
-void Form2::store_calculation() {
+bool Form2::store_calculation() {
   Modul1::StoreOptions options;
   options.input_file = sys::kGridInputRecord;
   options.scheme_and_drawing = false;
   options.mirror = false;
-  register_state_.store_calculation({OwnCalcId, ltrim(Text8.text()), ltrim(Text3.text())}, options);
+  return register_state_.store_calculation({OwnCalcId, ltrim(Text8.text()), ltrim(Text3.text())}, options);
 }
 
 void Form2::keep_record_of_results(const std::vector<std::wstring>& input, const std::vector<std::wstring>& record) {
@@ -309,41 +309,34 @@ std::vector<std::wstring> Form2::closing_record() const {
   return lines;
 }
 
-void Form2::close_calculation() {
+bool Form2::close_calculation() {
   const bool results_valid = State.ResultsValidFlag;
-  if (!results_valid) write_lines_atomic(sys::resolve(sys::kGridInputRecord), closing_record());
   const MsgResult answer =
       results_valid ? ui::msg_box(L"Сохранить расчет?", MsgButtons::YesNo, MsgIcon::Question, L"Сохранение расчета")
                     : ui::msg_box(L"Расчет не выполнялся. Сохранить исходные данные?", MsgButtons::YesNo,
                                   MsgIcon::Question, L"Сохранение исходных данных");
-  if (answer == MsgResult::Yes) {
-    // The register tells every failure of the storage itself, a save cut
-    // short included; what reaches here stopped the save before it stored
-    // anything.
-    try {
-      store_calculation();
-    } catch (const FileError& e) {
-      ui::msg_box(L"Расчет не сохранен. " + e.message(), MsgButtons::OK, MsgIcon::Critical, L"Сохранение расчета");
-    } catch (const std::exception& e) {
-      ui::msg_box(L"Расчет не сохранен: " + from_utf8(e.what()), MsgButtons::OK, MsgIcon::Critical,
-                  L"Сохранение расчета");
-    }
-  }
-}
-
-void Form2::form_unload() {
-  // A record that cannot be written is told, and nothing is stored; the
-  // register comes back whatever happened. A refused record leaves nothing
-  // to store.
+  if (answer != MsgResult::Yes) return true;
+  // A save that does not happen leaves the working record as the form had it.
+  Modul1::WorkingFileBeforeSave record(sys::kGridInputRecord);
+  // A record that cannot be written is told, and nothing is stored.
   try {
-    if (!RecordRefused) close_calculation();
+    if (!results_valid) write_lines_atomic(sys::resolve(sys::kGridInputRecord), closing_record());
   } catch (const FileError& e) {
     ui::show_file_error(e);
-  } catch (const std::exception& e) {
-    ui::msg_box(L"Расчет не сохранен: " + from_utf8(e.what()), MsgButtons::OK, MsgIcon::Critical,
-                L"Сохранение расчета");
+    return false;
   }
-  register_state_.calculation_closed();
+  if (!Modul1::store_on_closing([this] { return store_calculation(); })) return false;
+  record.saved();
+  return true;
 }
+
+void Form2::query_unload(bool& cancel, ui::UnloadMode) {
+  // A refused record leaves nothing to store. A save that did not happen
+  // keeps the form open with its calculation: the user may save again, or
+  // answer "Нет" to leave without saving.
+  if (!RecordRefused) cancel = !close_calculation();
+}
+
+void Form2::form_unload() { register_state_.calculation_closed(); }
 
 }  // namespace dorv::grid

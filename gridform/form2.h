@@ -1,7 +1,8 @@
 // Form2, "Расчет объекта с решеткой": the window of one grid-system
 // calculation. The register prepares the working files and shows it for a
 // calculation opened from the list or for a new one; closing it stores the
-// calculation or not and returns to the register.
+// calculation or not and returns to the register. A calculation the user
+// keeps and that is not stored keeps the form open, as it was.
 #pragma once
 #include <array>
 #include <functional>
@@ -111,6 +112,7 @@ class Form2 : public ui::Form {
 
  protected:
   void form_load() override;
+  void query_unload(bool& cancel, ui::UnloadMode mode) override;
   void form_unload() override;
 
  private:
@@ -121,11 +123,13 @@ class Form2 : public ui::Form {
   void FillSecondPipeStandards(const std::vector<std::wstring>* pipe_file);
   // Fills the form from the stored record; what could not be read, or empty.
   std::wstring load_grid_record();
-  // Stores the record into the catalog and the calculation's storage.
-  void store_calculation();
-  // Writes the record of a form closed without a completed run, asks whether
-  // to keep the calculation and stores it on Yes.
-  void close_calculation();
+  // Stores the record into the catalog and the calculation's storage:
+  // whether it is stored.
+  bool store_calculation();
+  // Asks whether to keep the calculation and, on Yes, writes the record of
+  // a form closed without a completed run and stores it. False when the
+  // calculation was to be kept and is not stored: the form stays open.
+  bool close_calculation();
   // The record the form writes when it closes without a completed run.
   std::vector<std::wstring> closing_record() const;
   // RecordOfResults: the input lines of `input` and the result lines of

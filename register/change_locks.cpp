@@ -28,4 +28,8 @@ ChangeLocks::~ChangeLocks() {
   if (why_) state_.StorageFolder = mirror_;
 }
 
+std::vector<std::filesystem::path> ChangeLocks::taken_over() const {
+  return lock_ ? lock_->taken_over() : std::vector<std::filesystem::path>{};
+}
+
 }  // namespace dorv::reg

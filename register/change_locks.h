@@ -10,6 +10,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "register/modul1.h"
 #include "register/registerlock.h"
@@ -30,6 +31,10 @@ class ChangeLocks {
   const std::optional<FileError>& mirror_left_out() const { return why_; }
   // The mirror folder as the user knows it (empty while the mirror is off).
   const std::wstring& mirror_folder() const { return mirror_; }
+  // The lock files of these locks that another program took over (a user
+  // who judged this workstation gone): what the change writes from then on
+  // is no longer covered by them. Empty while all are held.
+  std::vector<std::filesystem::path> taken_over() const;
 
  private:
   Modul1::RegisterState& state_;

@@ -11,6 +11,8 @@
 #include "register/deleted_calculations.h"
 #include "register/number_claim.h"
 #include "text/codepage.h"
+#include "storage/atomic_file.h"
+#include "storage/bounded_read.h"
 #include "storage/line_file.h"
 #include "text/strings.h"
 
@@ -112,6 +114,40 @@ void ClearWorkingFiles() {
         kDrawingFile, sys::kNetworkDataFile, kInputTwin, kReportTwin, kSchemeTwin, kDrawingTwin, kEnglishNameTwin,
         sys::kGridInputRecord, sys::kSolverInputFile, sys::kSolverAnswerFile, sys::kProblemWithoutFeedFile})
     delete_quietly(name);
+}
+
+bool store_on_closing(const std::function<bool()>& store) {
+  try {
+    return store();
+  } catch (const FileError& e) {
+    ui::msg_box(L"Расчет не сохранен. " + e.message(), ui::MsgButtons::OK, ui::MsgIcon::Critical,
+                L"Сохранение расчета");
+  } catch (const std::exception& e) {
+    ui::msg_box(L"Расчет не сохранен: " + from_utf8(e.what()), ui::MsgButtons::OK, ui::MsgIcon::Critical,
+                L"Сохранение расчета");
+  }
+  return false;
+}
+
+WorkingFileBeforeSave::WorkingFileBeforeSave(const wchar_t* name) : path_(sys::resolve(name)) {
+  try {
+    bytes_ = read_bytes_if_exists(path_);
+    known_ = true;
+  } catch (const std::exception&) {
+    // Left as the save leaves it.
+  }
+}
+
+WorkingFileBeforeSave::~WorkingFileBeforeSave() {
+  if (saved_ || !known_) return;
+  try {
+    if (bytes_)
+      write_bytes_atomic(path_, *bytes_);
+    else
+      fs::remove(path_);
+  } catch (const std::exception&) {
+    // The file then holds the form's input as the save wrote it.
+  }
 }
 
 std::vector<std::wstring> register_files(const RegisterState& state, long long n) {
@@ -219,7 +255,8 @@ struct StoredContent {
 // folder decides the set), then, with `mirror`, the mirror's. `english_name`
 // false: the stored English name goes.
 void commit_contents(RegisterState& state, long long n, const std::vector<StoredContent>& contents,
-                     bool english_name, bool mirror, const CatalogEntry* entry) {
+                     bool english_name, bool mirror, const CatalogEntry* entry,
+                     const std::function<void(SaveMoment)>& locks_still_held) {
   const StoragePlaces places = storage_places(state);
   SaveSet copies(places.computer_folder);
   for (const auto& c : contents) {
@@ -243,11 +280,17 @@ void commit_contents(RegisterState& state, long long n, const std::vector<Stored
   const auto stored = [&state] {
     if (trim(state.StoredInputPath) == trim(state.ClaimedInputPath)) claim_kept(state);
   };
+  // Staging may have taken long: the set is decided only while the locks
+  // are still this program's.
+  if (locks_still_held) locks_still_held(SaveMoment::Undecided);
   bool in_place = false;
   try {
     copies.commit(entry ? record_note(entry->record) : std::string(), [&] {
       in_place = true;
       stored();
+      // A lock taken over meanwhile: the register's lists are left to the
+      // recovery, which runs under the lock of whoever holds it.
+      if (locks_still_held) locks_still_held(SaveMoment::FilesInPlace);
       forget_deleted(places, n);
       if (entry && entry->enter) entry->enter();
     });
@@ -261,7 +304,8 @@ void commit_contents(RegisterState& state, long long n, const std::vector<Stored
 }  // namespace
 
 std::optional<std::wstring> store_working_files(RegisterState& state, const StoreOptions& options,
-                                                const CatalogEntry* entry) {
+                                                const CatalogEntry* entry,
+                                                const std::function<void(SaveMoment)>& locks_still_held) {
   // The names of the calculation's files, most of them new, are each looked
   // for in a folder of thousands: each folder is listed once.
   const sys::ListingScope listings;
@@ -293,8 +337,9 @@ std::optional<std::wstring> store_working_files(RegisterState& state, const Stor
       throw sys::FsError(sys::FsError::FileNotFound, t.working, e.step(), e.error_number());
     }
   }
-  if (auto why = with_mirror_if_it_takes_part(
-          mirror, [&](bool with_mirror) { commit_contents(state, n, contents, english_name, with_mirror, entry); }))
+  if (auto why = with_mirror_if_it_takes_part(mirror, [&](bool with_mirror) {
+        commit_contents(state, n, contents, english_name, with_mirror, entry, locks_still_held);
+      }))
     mirror_not_updated = why;
   return mirror_not_updated;
 }

@@ -81,8 +81,13 @@ struct RegisterState {
   // Numbered drawing copies made in this run.
   int DrawingCounter = 0;
   // What the register window does for a calculation form, installed by the
-  // window while it exists: keeps the form's calculation (false when it could
-  // not be stored), and takes the program back when the form has closed.
+  // window while it exists: keeps the form's calculation, and takes the
+  // program back when the form has closed. Keeping it tells the user of
+  // every failure, and returns whether the calculation is stored: true also
+  // for a save whose files are in place and whose end the recovery
+  // finishes; false when nothing was stored (the user gave up waiting for
+  // the register, another workstation took its lock over, a step failed),
+  // and the form then stays open with its calculation.
   std::function<bool(const CatalogRecord&, const StoreOptions&)> store_calculation;
   std::function<void()> calculation_closed;
 };
@@ -139,6 +144,32 @@ void PrepareWorkingFiles();
 // Deletes the working files that exist; never fails.
 void ClearWorkingFiles();
 
+// A working file as a closing form found it, before the form writes its
+// input into it for a save: put back as it was unless the save happened
+// (saved()), so that a form left open after a save that did not happen
+// keeps its working files as they were. Never fails: a file that could not
+// be read is left as the save left it.
+class WorkingFileBeforeSave {
+ public:
+  explicit WorkingFileBeforeSave(const wchar_t* name);
+  ~WorkingFileBeforeSave();
+  WorkingFileBeforeSave(const WorkingFileBeforeSave&) = delete;
+  WorkingFileBeforeSave& operator=(const WorkingFileBeforeSave&) = delete;
+  void saved() { saved_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  bool known_ = false;                // what stood at the name could be read, or nothing stood there
+  std::optional<std::string> bytes_;  // nothing: there was no file
+  bool saved_ = false;
+};
+
+// A calculation form's save on closing: whether the calculation is stored.
+// The register tells every failure of the storage itself, a save cut short
+// included; an error that escapes `store` stopped the save before it stored
+// anything, and is told as such.
+bool store_on_closing(const std::function<bool()>& store);
+
 // The catalog's part of a save: the calculation's record, and how the
 // register enters it (with its search list) once every file is in place.
 struct CatalogEntry {
@@ -159,12 +190,20 @@ struct CatalogEntry {
 // decided (a mirror folder this user may not write), or an earlier save of
 // the mirror's files cannot be finished, the calculation is stored without
 // it, and the sentence saying why the mirror was not updated is returned.
-// The caller holds the ChangeLocks (register/change_locks.h). Throws
-// sys::FsError naming the file whose copy failed, StoreUnfinished when the
-// files could not all be put in place, SaveBlocked when an earlier save of
-// the register's files cannot be finished, and what entry->enter throws.
+// The caller holds the ChangeLocks (register/change_locks.h), and
+// `locks_still_held` throws when they are no longer its own: it is asked
+// once every file is written beside its stored one, before the save is
+// decided (Undecided: nothing is then stored), and once the files are in
+// place, before anything else is written (FilesInPlace: the recovery then
+// does the rest).
+// Throws sys::FsError naming the file whose copy failed, StoreUnfinished
+// when the files could not all be put in place, SaveBlocked when an earlier
+// save of the register's files cannot be finished, and what entry->enter
+// and locks_still_held throw.
+enum class SaveMoment { Undecided, FilesInPlace };
 std::optional<std::wstring> store_working_files(RegisterState& state, const StoreOptions& options = {},
-                                                const CatalogEntry* entry = nullptr);
+                                                const CatalogEntry* entry = nullptr,
+                                                const std::function<void(SaveMoment)>& locks_still_held = {});
 // A save or deletion that failed after it had begun to replace the stored
 // files: those not yet in place wait beside them, and the next save, deletion
 // or start puts them in place.

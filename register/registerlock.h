@@ -9,10 +9,14 @@
 // tell alive (another computer on a share whose locks do not reach it) is
 // waited for as long, and the box offers to take it over. The box names
 // which register is busy, the holder's computer and process and since when;
-// no lock is held while it is open. The program folder's own lock, held for
+// no lock is held while it is open. Such a box may take over the lock of a
+// workstation that still saves (its user judged it gone): a save looks
+// before it is decided, and before it writes the catalog, whether its locks
+// are still its own, and stops where they are not. The program folder's own lock, held for
 // the whole run, keeps a second copy of the program out of the folder.
 #pragma once
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +32,19 @@ namespace dorv::reg {
 class RegisterBusy : public std::runtime_error {
  public:
   RegisterBusy() : std::runtime_error("the register folder is locked by another program") {}
+};
+
+// A lock this program held was taken over by another (another
+// workstation's user judged it left behind): a change made under it stops
+// where it stands. files() names the locks lost.
+class LockTakenOver : public std::runtime_error {
+ public:
+  explicit LockTakenOver(std::vector<std::filesystem::path> files)
+      : std::runtime_error("a lock this program held was taken over by another program"), files_(std::move(files)) {}
+  const std::vector<std::filesystem::path>& files() const { return files_; }
+
+ private:
+  std::vector<std::filesystem::path> files_;
 };
 
 // How long a lock is waited for before the user is asked; another program
@@ -78,6 +95,8 @@ class MirrorLock {
 class StorageLock {
  public:
   explicit StorageLock(const Modul1::RegisterState& state);
+  // Those of its locks that another program took over meanwhile.
+  std::vector<std::filesystem::path> taken_over() const { return held_.taken_over(); }
 
  private:
   HeldLocks held_;

@@ -593,4 +593,25 @@ std::vector<fs::path> locks_held() {
   return files;
 }
 
+std::vector<fs::path> HeldLocks::taken_over() const {
+  std::lock_guard guard(registry_mutex());
+  std::vector<fs::path> lost;
+  for (const auto& key : files_) {
+    const auto it = registry().find(key);
+    if (it == registry().end()) continue;
+    const Held& held = it->second;
+    // Its name opened anew: this holder's own file, with this holder's text.
+    bool own = false;
+    const int fd = ::open(held.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat at_name {}, kept {};
+      own = ::fstat(fd, &at_name) == 0 && ::fstat(held.fd, &kept) == 0 && at_name.st_dev == kept.st_dev &&
+            at_name.st_ino == kept.st_ino && read_open_file(fd) == held.text;
+      ::close(fd);
+    }
+    if (!own) lost.push_back(held.file);
+  }
+  return lost;
+}
+
 }  // namespace dorv

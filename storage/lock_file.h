@@ -147,6 +147,10 @@ class HeldLocks {
   HeldLocks(const HeldLocks&) = delete;
   HeldLocks& operator=(const HeldLocks&) = delete;
   void release();
+  // The files of the locks held that no longer stand for this holder's
+  // own: the name is gone, or names another file or another text (another
+  // program took the lock over). Empty while every one is still held.
+  std::vector<std::filesystem::path> taken_over() const;
 
  private:
   friend std::variant<HeldLocks, LockHolder> take_locks(const std::vector<std::filesystem::path>&,

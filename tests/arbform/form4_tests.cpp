@@ -1,6 +1,7 @@
 // Form4 on the headless host: import of an export, the node check, a damaged
 // export, the outlet groups' layout, storing on close.
 #include "arbform/form4.h"
+#include "tests/register/unsaved_closing.h"
 #include "tests/register/fixture.h"
 
 namespace {
@@ -206,6 +207,33 @@ TEST_F(Form4Test, SaveAndReopenKeepTheStoredFilesNoStoresNothing) {
   EXPECT_EQ(bytes("prr.kat"), kat);
   EXPECT_EQ(bytes("perform/4in.prr"), in);
   EXPECT_EQ(bytes("perform/4.kms"), kms);
+}
+
+// A save that did not happen (given up, refused, failed) is told and keeps
+// the form open as it was, its working data file too; the user may then
+// save again, or leave without saving. The input is edited in the second
+// case: its head lines are written into the data file before the save.
+using Form4UnsavedTest = UnsavedClosingTest<Form4Test>;
+TEST_F(Form4UnsavedTest, ASaveThatDidNotHappenKeepsTheFormOpenUntilTheUserSavesOrLeaves) {
+  bool edited = false;
+  for (const auto& c : unsaved_closings(L"4-T", "rezult1.txt")) {
+    SCOPED_TRACE(c.what);
+    Form4& f4 = open_new(exported());
+    if (edited) f4.Text3.type(L"Другой центр");
+    const std::wstring object = f4.Text3.text();
+    const std::string data = bytes("rezult1.txt");
+    close_unsaved(f4.Command3, c);
+    EXPECT_EQ(f4.Text3.text(), object);
+    EXPECT_TRUE(f4.state.imported.NetworkLoaded);
+    EXPECT_EQ(bytes("rezult1.txt"), data);
+    EXPECT_FALSE(exists("perform/4in.prr"));
+    close_again(f4, c);
+    EXPECT_FALSE(exists("rezult1.txt"));
+    EXPECT_EQ(exists("perform/4in.prr"), c.then == MsgResult::Yes);
+    if (c.then == MsgResult::Yes)
+      EXPECT_NE(from_cp1251(bytes("perform/4in.prr")).find(L"\r\nДругой центр\r\n"), std::wstring::npos);
+    edited = true;
+  }
 }
 
 }  // namespace

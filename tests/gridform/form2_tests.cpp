@@ -3,6 +3,7 @@
 // buttons, and what it does when files it reads are missing or short.
 #include "app/calcforms.h"
 #include "gridform/form2.h"
+#include "tests/register/unsaved_closing.h"
 #include "tests/register/fixture.h"
 
 namespace {
@@ -111,23 +112,29 @@ TEST_F(GridFormTest, NoKeepsEverythingStored) {
   EXPECT_FALSE(exists("rezult2.txt"));
 }
 
-// A failure that stops the save before the register stores anything is told
-// as such, never as a save done in part.
-TEST_F(GridFormTest, ASaveStoppedBeforeItStoredAnythingIsToldAsNotSaved) {
-  const std::string catalog = bytes("prr.kat"), input = bytes("perform/15in.prr");
-  Form2& g = open(L"15-R");
-  g.Text3.type(L"Другой склад");
-  const auto store = Modul1::Register.store_calculation;
-  Modul1::Register.store_calculation = [](const CatalogRecord&, const Modul1::StoreOptions&) -> bool {
-    throw FileError("rezult2.txt", FileError::Step::Read, EIO);
-  };
-  host_.answer_message(MsgResult::Yes);
-  host_.answer_message(MsgResult::OK);
-  g.Command3.click();
-  Modul1::Register.store_calculation = store;
-  EXPECT_EQ(last_message().text, L"Расчет не сохранен. Не удалось прочитать файл «rezult2.txt»: ошибка чтения или записи на диске.");
-  EXPECT_EQ(bytes("prr.kat"), catalog);
-  EXPECT_EQ(bytes("perform/15in.prr"), input);
+// A save that did not happen (given up, refused, failed) is told and keeps
+// the form open as it was: its fields, its results and its working record.
+// The user may then save again, or leave without saving.
+using GridFormUnsavedTest = UnsavedClosingTest<GridFormTest>;
+TEST_F(GridFormUnsavedTest, ASaveThatDidNotHappenKeepsTheFormOpenUntilTheUserSavesOrLeaves) {
+  for (const auto& c : unsaved_closings(L"15-R", "rezult2.txt")) {
+    SCOPED_TRACE(c.what);
+    const std::string catalog = bytes("prr.kat"), input = bytes("perform/15in.prr");
+    Form2& g = open(L"15-R");
+    g.Text3.type(L"Другой склад");
+    const std::string record = bytes("rezult2.txt");
+    close_unsaved(g.Command3, c);
+    EXPECT_FALSE(f().visible());
+    EXPECT_EQ(g.Text3.text(), L"Другой склад");
+    EXPECT_EQ(g.Text6(0).text(), L" 17.64");
+    EXPECT_EQ(bytes("rezult2.txt"), record);
+    EXPECT_EQ(bytes("prr.kat"), catalog);
+    EXPECT_EQ(bytes("perform/15in.prr"), input);
+    close_again(g, c);
+    EXPECT_FALSE(exists("rezult2.txt"));
+    EXPECT_EQ(split_lines(from_cp1251(bytes("perform/15in.prr"))).at(1),
+              c.then == MsgResult::Yes ? L"Другой склад" : L"Объект 15");
+  }
 }
 
 TEST_F(GridFormTest, SavingFromASearchResultKeepsTheOtherRecordsOfIt) {

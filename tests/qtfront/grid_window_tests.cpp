@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -17,10 +20,12 @@
 #include "gridform/form2.h"
 #include "qtfront/qthost.h"
 #include "register/form1.h"
+#include "register/registerlock.h"
 #include "register/modul1.h"
 #include "program_folder.h"
 #include "support.h"
 #include "tests/support/drawing.h"
+#include "tests/support/lock_holder.h"
 #include "text/codepage.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +60,16 @@ class GridWindow : public ProgramFolderTest {
   QWidget* list_window = nullptr;
   dorv::grid::Form2* form = nullptr;
 };
+
+// The whole screen while `shown` is up, as a person sees a box over its
+// form; on the offscreen platform, the widget alone.
+void screenshot_of_screen(QWidget* shown, const QString& name) {
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return screenshot(shown, name);
+  QTest::qWait(300);
+  const QString dir = QStringLiteral(DORV_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  EXPECT_TRUE(shown->screen()->grabWindow(0).save(dir + QChar('/') + name)) << name.toStdString();
+}
 
 }  // namespace
 
@@ -130,6 +145,52 @@ TEST_F(GridWindow, ResultFieldsAreShownOutOfTheTabOrder) {
   when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });
   QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
   settle();
+}
+
+// A save that did not happen (the register held by another workstation,
+// its wait given up) refuses the window's closing: the form stays on the
+// screen with what was typed, the register stays hidden, and "Нет" then
+// leaves it. The pictures show the form with the message and after it.
+TEST_F(GridWindow, AWindowWhoseSaveDidNotHappenStaysOnTheScreen) {
+  QWidget* window = open_first_calculation();
+  ASSERT_NE(window, nullptr);
+  auto* object = window->findChild<QLineEdit*>(QStringLiteral("Text3"));
+  ASSERT_NE(object, nullptr);
+  object->setFocus();
+  object->selectAll();
+  type_text(object, QStringLiteral("Новое здание"));
+  settle();
+  const auto wait = dorv::reg::RegisterLockWait;
+  dorv::reg::RegisterLockWait = std::chrono::milliseconds(20);
+  auto holder = std::make_unique<dorv::testing::LockHeldByAnotherProcess>(dir_ / "prr.lck");
+  ASSERT_TRUE(holder->held());
+  QString told;
+  when_modal([&](QWidget* question) {
+    when_modal([&](QWidget* busy) {
+      when_modal([&](QWidget* message) {
+        told = qobject_cast<QMessageBox*>(message)->text();
+        screenshot_of_screen(message, QStringLiteral("grid-form-not-saved-message.png"));
+        button_with_text(message, QStringLiteral("OK"))->click();
+      });
+      button_with_text(busy, QStringLiteral("Отмена"))->click();
+    });
+    button_with_text(question, QStringLiteral("Да"))->click();
+  });
+  QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
+  settle();
+  dorv::reg::RegisterLockWait = wait;
+  EXPECT_EQ(told, QStringLiteral("Расчет 1-R не сохранен: перечень расчетов занят другим рабочим местом."));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(list_window->isVisible());
+  EXPECT_EQ(object->text(), QStringLiteral("Новое здание"));
+  screenshot(window, QStringLiteral("grid-form-not-saved.png"));
+
+  holder.reset();
+  when_modal([](QWidget* w) { button_with_text(w, QStringLiteral("Нет"))->click(); });
+  window->close();
+  settle();
+  EXPECT_TRUE(list_window->isVisible());
+  EXPECT_FALSE(form->loaded());
 }
 
 // Tab reads the form as a person does: the header, the fields of the left

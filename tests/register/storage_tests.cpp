@@ -1,10 +1,12 @@
 // Storing a calculation's working files and record.
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "fixture.h"
 #include "register/registerlock.h"
+#include "storage/save_set.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/left_by_a_save.h"
 #include "tests/support/lock_holder.h"
@@ -17,6 +19,16 @@ class StorageTest : public RegisterTest {
   void SetUp() override {
     RegisterTest::SetUp();
     start();  // first start with the mirror on, no calculations
+  }
+  // Stored calculation 7-R ("Склад", contract 70) opened, with a new input
+  // and report in its working files.
+  void open_stored_7_with_new_input() {
+    grid(7, L"70", L"Склад");
+    put("prr.kat", L" 7-R\r\n70\r\nСклад\r\n");
+    Modul1::set_storage_paths(7);
+    Modul1::Register.OpenedFromRegister = true;
+    put("rezult1.txt", L"new input\r\n");
+    put("rezres.txt", L"new report\r\n");
   }
   std::string stored_and_mirrored(const std::string& name) {
     const std::string local = bytes("perform/" + name);
@@ -57,19 +69,15 @@ TEST_F(StorageTest, StoringFollowsTheWorkingFilesAndDropsARemovedEnglishName) {
 }
 
 TEST_F(StorageTest, ACatalogThatCannotTakeTheRecordKeepsTheSaveUntilTheNextStartEntersIt) {
-  grid(7, L"70", L"Склад");
-  put("prr.kat", L" 7-R\r\n70\r\nСклад\r\n");
-  Modul1::set_storage_paths(7);
-  Modul1::Register.OpenedFromRegister = true;
-  put("rezult1.txt", L"new input\r\n");
-  put("rezres.txt", L"new report\r\n");
+  open_stored_7_with_new_input();
   // The catalog cannot be read or written once the files are in place: a
   // folder stands at its name.
   const std::string catalog = bytes("prr.kat");
   fs::remove(at("prr.kat"));
   fs::create_directory(at("prr.kat"));
   host_.answer_message(MsgResult::OK);
-  EXPECT_FALSE(f().store_calculation({L" 7-R", L"71", L"Новое"}));
+  // Stored: its files are in place, and the recovery enters the record.
+  EXPECT_TRUE(f().store_calculation({L" 7-R", L"71", L"Новое"}));
   EXPECT_EQ(last_message().text.rfind(L"Файлы расчета 7-R сохранены, но его запись в перечне расчетов не изменена. ", 0),
             0u)
       << to_utf8(last_message().text);
@@ -83,6 +91,66 @@ TEST_F(StorageTest, ACatalogThatCannotTakeTheRecordKeepsTheSaveUntilTheNextStart
   EXPECT_EQ(bytes("prr.kat"), cp(L" 7-R\r\n71\r\nНовое\r\n"));
   for (const auto& e : fs::directory_iterator(at("perform")))
     EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
+}
+
+// Another workstation's user may take over the register's lock while this
+// program saves under it: the save stops where it stands, says so, and
+// never removes the other's lock. Before it is decided nothing is stored;
+// once its files are in place it is stored, and the record waits for the
+// recovery.
+TEST_F(StorageTest, ASaveWhoseLockAnotherWorkstationTookOverStopsAndSaysSo) {
+  const std::string taker = "other-host 4242\r\n";
+  const auto taken_over = [&] {
+    fs::remove(at("prr.lck"));
+    write_bytes(at("prr.lck"), taker);
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> now;  // when the lock is taken over, asked after each step of the save
+    bool stored;
+    std::wstring told;  // the start of the message
+  };
+  const Case cases[] = {
+      {"while the files are written", [] { return true; }, false,
+       L"Расчет 7-R не сохранен: пока он сохранялся, другое рабочее место сняло блокировку перечня расчетов, "
+       L"которую держала эта программа.\r\nФайл блокировки: " +
+           sys::name_of(at("prr.lck")) +
+           L".\r\nСохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается открытым: его "
+           L"можно сохранить еще раз."},
+      {"once the files are in place", [this] { return bytes("perform/7res.prr") == "new report\r\n"; }, true,
+       L"Файлы расчета 7-R сохранены, но его запись в перечне расчетов не изменена: пока он сохранялся, другое "
+       L"рабочее место сняло блокировку перечня расчетов, которую держала эта программа.\r\nФайл блокировки: " +
+           sys::name_of(at("prr.lck")) +
+           L".\r\nЗапись будет внесена при следующем сохранении расчета или запуске программы."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_stored_7_with_new_input();
+    const std::string input = bytes("perform/7in.prr");
+    bool taken = false;
+    SaveSet::after_step = [&] {
+      if (!taken && c.now()) {
+        taken = true;
+        taken_over();
+      }
+    };
+    host_.answer_message(MsgResult::OK);
+    EXPECT_EQ(f().store_calculation({L" 7-R", L"71", L"Новое"}), c.stored);
+    SaveSet::after_step = nullptr;
+    EXPECT_EQ(last_message().text, c.told);
+    EXPECT_EQ(bytes("perform/7in.prr"), c.stored ? "new input\r\n" : input);
+    EXPECT_EQ(bytes("prr.kat"), cp(L" 7-R\r\n70\r\nСклад\r\n"));
+    // The taker's lock stands.
+    EXPECT_EQ(bytes("prr.lck"), taker);
+    // Once the taker is done, the next start finishes what was decided.
+    fs::remove(at("prr.lck"));
+    start();
+    EXPECT_EQ(bytes("prr.kat"), cp(c.stored ? L" 7-R\r\n71\r\nНовое\r\n" : L" 7-R\r\n70\r\nСклад\r\n"));
+    EXPECT_EQ(bytes("perform/7in.prr"), c.stored ? "new input\r\n" : input);
+    for (const auto& e : fs::directory_iterator(at("perform")))
+      EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
+  }
+  EXPECT_TRUE(host_.script_done());
 }
 
 TEST_F(StorageTest, SavingARecordReplacesOnlyItsOwnRecord) {
@@ -386,6 +454,45 @@ TEST_F(StorageTest, TheLockFileIsRemovedOnlyWhileItIsStillItsHoldersOwn) {
     put_bytes("prr.lck", other);
   }
   EXPECT_EQ(bytes("prr.lck"), other);
+}
+
+// A holder tells its locks that another program took over: the name gone,
+// or standing for another file or another text; its own file, however it
+// is named, is still held.
+TEST_F(StorageTest, AHolderTellsWhichOfItsLocksAnotherProgramTookOver) {
+  const std::string other = cp(L"other-host 4242\r\n");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& mine)> meanwhile;
+    bool taken_over;
+  };
+  const Case cases[] = {
+      {"left as it was", [](const std::string&) {}, false},
+      {"removed", [&](const std::string&) { fs::remove(at("prr.lck")); }, true},
+      {"replaced by another's",
+       [&](const std::string&) {
+         fs::remove(at("prr.lck"));
+         put_bytes("prr.lck", other);
+       },
+       true},
+      {"replaced by a copy of its text", [&](const std::string& mine) {
+         fs::remove(at("prr.lck"));
+         put_bytes("prr.lck", mine);
+       },
+       true},
+      {"written over in place", [&](const std::string&) { std::ofstream(at("prr.lck"), std::ios::app) << 'x'; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(at("prr.lck"));
+    auto taken = take_locks({at("prr.lck"), mirror().parent_path() / "prr.lck"}, std::chrono::milliseconds(0));
+    ASSERT_TRUE(std::holds_alternative<HeldLocks>(taken));
+    const HeldLocks& held = std::get<HeldLocks>(taken);
+    EXPECT_TRUE(held.taken_over().empty());
+    c.meanwhile(bytes("prr.lck"));
+    const auto lost = held.taken_over();
+    EXPECT_EQ(lost, c.taken_over ? std::vector<fs::path>{at("prr.lck")} : std::vector<fs::path>{});
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "app/calcforms.h"
@@ -337,6 +338,22 @@ class Runner : public ui::HeadlessHost, public ui::FormObserver {
         if (--steps > 0) return;
         print(L"STOPPED");
         std::_Exit(kStoppedInSave);
+      };
+      return;
+    }
+    if (v == L"pause-after-save-step") {
+      // "pause-after-save-step N TOUCH AWAIT": counted from here, after that
+      // step of a save the program touches TOUCH and waits until AWAIT
+      // exists, then goes on: another program acts in the middle of the save.
+      std::wistringstream words(a.argument);
+      std::wstring step, touched, awaited;
+      long long steps = 0;
+      if (!(words >> step >> touched >> awaited) || !scan_index(step, steps) || steps < 1)
+        script_error("pause-after-save-step needs a step from 1 and two files");
+      SaveSet::after_step = [this, steps, touched = path_of(touched), awaited = path_of(awaited)]() mutable {
+        if (steps == 0 || --steps > 0) return;
+        std::ofstream(touched).flush();
+        await(awaited);
       };
       return;
     }

@@ -73,7 +73,9 @@ TEST(StorageFaults, AFullDiskIsToldAtTheImportAndAtTheSaveAndStoresNothingHalf) 
       "click Form5.Command1\n"
       // Room again: imported; no room for the stored files on saving.
       "file-size-limit off\nopenfile export/sklad.ko2\nclick Form5.Command1\n"
-      "file-size-limit 1000\nanswer Yes\nanswer OK\nclick Form4.Command3\nfile-size-limit off\nshow Form1.ListView1\n");
+      "file-size-limit 1000\nanswer Yes\nanswer OK\nclick Form4.Command3\nfile-size-limit off\n"
+      // The form stays open with its import; left without saving.
+      "show Form4\nanswer No\nclick Form4.Command3\nshow Form1.ListView1\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(has_line(r.out,
                        "MSGBOX Сообщение | Данные не загружены. Не удалось записать файл «rezult.ko2»: файл слишком "
@@ -84,6 +86,7 @@ TEST(StorageFaults, AFullDiskIsToldAtTheImportAndAtTheSaveAndStoresNothingHalf) 
                        "«perform/5in.prr»: файл слишком велик. Сохраненные ранее файлы расчета и перечень расчетов "
                        "не изменены. | OK -> OK"))
       << r.out;
+  EXPECT_TRUE(has_line(r.out, "Form4 = shown")) << r.out;
   // Nothing of calculation 5 is stored or listed, no copy is left half-made,
   // and its number is free again.
   for (const auto& e : fs::directory_iterator(folder.dir() / "perform")) {
