@@ -50,39 +50,8 @@ std::optional<netexport::Description> read_description_file(const fs::path& path
   }
 }
 
-int export_network(const fs::path& input, const fs::path& pipes, const fs::path& stem, bool drawing);
-
-int run(int argc, char** argv) {
-  fs::path pipes = "trub.inf", folder = ".", input;
-  std::string name = "rezult";
-  bool drawing = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "-t" || a == "-o" || a == "-n") && i + 1 < argc) {
-      const std::string v = argv[++i];
-      if (a == "-t") pipes = v;
-      if (a == "-o") folder = v;
-      if (a == "-n") name = v;
-    } else if (a == "-w") {
-      drawing = true;
-    } else if (input.empty() && !a.empty() && a[0] != '-') {
-      input = a;
-    } else {
-      input.clear();
-      break;
-    }
-  }
-  if (input.empty() || name.empty())
-    return say(L"Вызов: netexport [-t trub.inf] [-o папка] [-n имя] [-w] описание_сети.txt", 1);
-  try {
-    return export_network(input, pipes, folder / name, drawing);
-  } catch (const std::bad_alloc&) {
-    // What the run held is given back on the way here, and the files it was
-    // writing are removed.
-    return say(L"Недостаточно памяти для экспорта сети по описанию " + name_of(input) + L": экспорт не записан", 8);
-  }
-}
-
+// The export of a description into the files of `stem`, and the exit code;
+// a lack of memory is told by the caller.
 int export_network(const fs::path& input, const fs::path& pipes, const fs::path& stem, bool drawing) {
   auto mistake = [&](const netexport::DescriptionError& e) {
     return say(name_of(input) + (e.line() > 0 ? L", строка " + std::to_wstring(e.line()) : std::wstring()) + L": " +
@@ -124,16 +93,48 @@ int export_network(const fs::path& input, const fs::path& pipes, const fs::path&
       scheme.put_in_place();
     } catch (const FileError&) {
       // A network file without its scheme is no export.
-      fs::remove(network.target());
+      std::error_code ignored;
+      fs::remove(network.target(), ignored);
       throw;
     }
     if (drawing) write_bytes(fs::path(stem).concat(".dwg"), "");
   } catch (const netexport::DescriptionError& e) {
-    return say(name_of(input) + L": " + e.text(), 3);
+    return mistake(e);
   } catch (const FileError& err) {
     return say(L"Не удается записать " + name_of(err.path()), 2);
   }
   return 0;
+}
+
+int run(int argc, char** argv) {
+  fs::path pipes = "trub.inf", folder = ".", input;
+  std::string name = "rezult";
+  bool drawing = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "-t" || a == "-o" || a == "-n") && i + 1 < argc) {
+      const std::string v = argv[++i];
+      if (a == "-t") pipes = v;
+      if (a == "-o") folder = v;
+      if (a == "-n") name = v;
+    } else if (a == "-w") {
+      drawing = true;
+    } else if (input.empty() && !a.empty() && a[0] != '-') {
+      input = a;
+    } else {
+      input.clear();
+      break;
+    }
+  }
+  if (input.empty() || name.empty())
+    return say(L"Вызов: netexport [-t trub.inf] [-o папка] [-n имя] [-w] описание_сети.txt", 1);
+  try {
+    return export_network(input, pipes, folder / name, drawing);
+  } catch (const std::bad_alloc&) {
+    // What the run held is given back on the way here, and the files it was
+    // writing are removed.
+    return say(L"Недостаточно памяти для экспорта сети по описанию " + name_of(input) + L": экспорт не записан", 8);
+  }
 }
 
 }  // namespace
