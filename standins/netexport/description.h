@@ -28,8 +28,9 @@ namespace dorv::netexport {
 // any sensible length, and a file that runs on without a line end (a file
 // of zeros, a stray binary) is refused at its first such line.
 inline constexpr std::size_t kLongestLineBytes = std::size_t{1} << 16;
-// The export is read by the network form: its node list numbers a node by
-// its row, and the form keeps each number to five digits.
+// The export's lists name a node by its row number, which keeps to five
+// digits; the export of a network this large is about 15 MB, well within
+// the 64 MiB the network form reads.
 inline constexpr std::size_t kMostNodes = 99'999;
 // The form reads at most four pipes at a node.
 inline constexpr std::size_t kMostPipes = 2 * kMostNodes;

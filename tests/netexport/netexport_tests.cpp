@@ -278,6 +278,7 @@ TEST(Netexport, ADescriptionPastWhatAnExportHoldsIsRefusedAtItsLine) {
        "строка 100002: больше 99999 узлов", std::size_t{64} << 10},
   };
   for (const auto& c : cases) {
+    if (c.memory_kib && !kMemoryCanBeBound) continue;  // see kMemoryCanBeBound
     Folder f;
     f.put("net.txt", c.text);
     int rc = 0;
