@@ -54,7 +54,8 @@ void check_number(long long ln, const std::wstring& text, const std::wstring& no
 
 void check_number(long long ln, const std::wstring& text) { check_number(ln, text, L"«" + text + L"» не число"); }
 
-// Node numbers looked up by their text as it lies in Description::texts.
+// Node numbers by their text (UTF-8), looked up by a text as it lies in
+// Description::texts.
 struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -84,7 +85,7 @@ class DescriptionReader {
   int node_of(long long ln, Text number) const;
   int node_of(long long ln, const std::wstring& number) const;
   // Refuses the line that passes a bound on what a description holds.
-  static void count(long long ln, std::size_t held, std::size_t most, const wchar_t* what);
+  static void check_bound(long long ln, std::size_t held, std::size_t most, const wchar_t* what);
 
   Description d_;
   NodeIndex node_index_;
@@ -94,7 +95,7 @@ class DescriptionReader {
   std::optional<std::pair<long long, std::vector<std::wstring>>> control_;
 };
 
-void DescriptionReader::count(long long ln, std::size_t held, std::size_t most, const wchar_t* what) {
+void DescriptionReader::check_bound(long long ln, std::size_t held, std::size_t most, const wchar_t* what) {
   if (held >= most)
     throw DescriptionError(ln, L"больше " + std::to_wstring(most) + L" " + what +
                                    L": столько форма сети не импортирует");
@@ -103,7 +104,7 @@ void DescriptionReader::count(long long ln, std::size_t held, std::size_t most, 
 Text DescriptionReader::keep(long long ln, const std::wstring& text) {
   const std::string bytes = to_utf8(text);
   if (d_.texts.size() + bytes.size() > kMostTextBytes)
-    throw DescriptionError(ln, L"номера узлов и данные труб вместе длиннее " + std::to_wstring(kMostTextBytes) +
+    throw DescriptionError(ln, L"номера узлов, данные труб и оросителей вместе длиннее " + std::to_wstring(kMostTextBytes) +
                                    L" байт");
   const Text t{static_cast<std::uint32_t>(d_.texts.size()), static_cast<std::uint32_t>(bytes.size())};
   d_.texts += bytes;
@@ -161,17 +162,17 @@ void DescriptionReader::take(long long ln, std::string_view bytes) {
     for (std::size_t k = 1; k < 5; ++k) check_number(ln, w[k]);
     std::string number = to_utf8(w[1]);
     if (node_index_.count(number)) throw DescriptionError(ln, L"узел " + w[1] + L" описан дважды");
-    count(ln, d.nodes.size(), kMostNodes, L"узлов");
+    check_bound(ln, d.nodes.size(), kMostNodes, L"узлов");
     const Text kept = keep(ln, w[1]);
     node_index_.emplace(std::move(number), static_cast<int>(d.nodes.size()));
     d.nodes.push_back({kept, num_value(w[2]), num_value(w[3]), num_value(w[4])});
   } else if (key == L"pipe") {
     if (w.size() != 5) throw DescriptionError(ln, L"после «pipe» нужно: узел, узел, длина, диаметр");
-    count(ln, pipes_.size(), kMostPipes, L"труб");
+    check_bound(ln, pipes_.size(), kMostPipes, L"труб");
     pipes_.push_back({ln, keep(ln, w[1]), keep(ln, w[2]), keep(ln, w[3]), keep(ln, w[4])});
   } else if (key == L"outlet") {
     if (w.size() != 3) throw DescriptionError(ln, L"после «outlet» нужно: узел, вид (main, rack, deluge, cock)");
-    count(ln, outlets_.size(), kMostOutlets, L"оросителей");
+    check_bound(ln, outlets_.size(), kMostOutlets, L"оросителей");
     outlets_.push_back({ln, keep(ln, w[1]), keep(ln, w[2])});
   } else if (key == L"feed") {
     if (w.size() != 2) throw DescriptionError(ln, L"после «feed» нужен номер узла");

@@ -4,9 +4,10 @@
 // feed. The format is described in the README.
 //
 // A description is read as it comes, a line at a time, and only the network
-// is held, in compact form: the texts written into the export as they stand
-// in the description (node numbers, pipe lengths and diameters) lie one
-// after another in one string. What a description may hold is bounded by
+// is held, in compact form: the texts kept as they stand in the description
+// (node numbers, pipe lengths and diameters, and the names that pipes and
+// outlets give until every node is known) lie one after another in one
+// string. What a description may hold is bounded by
 // what the network form imports, so that a description far larger than any
 // drawn network is refused at the line that passes a bound, before it has
 // cost more than a network of the largest size.
@@ -38,9 +39,10 @@ inline constexpr std::size_t kMostPipes = 2 * kMostNodes;
 // form takes up to 65,536 characters long: this many row numbers of five
 // digits and their blanks fit it.
 inline constexpr std::size_t kMostOutlets = 10'000;
-// The texts held for the nodes and pipes (node numbers, and the pipes'
-// nodes, lengths and diameters as written): many times what a network of
-// the largest size holds with numbers written plainly.
+// The texts held as written for the nodes, pipes and outlets (node numbers;
+// the pipes' nodes, lengths and diameters; the outlets' nodes and kinds):
+// many times what a network of the largest size holds with numbers written
+// plainly.
 inline constexpr std::size_t kMostTextBytes = std::size_t{16} << 20;
 
 enum class OutletKind { Main, Rack, Deluge, FireCock };

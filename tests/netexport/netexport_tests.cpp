@@ -271,7 +271,7 @@ TEST(Netexport, ADescriptionPastWhatAnExportHoldsIsRefusedAtItsLine) {
        }), "строка 10003: больше 10000 оросителей: столько форма сети не импортирует"},
       {"node numbers past the texts' bound",
        head + repeated(netexport::kMostNodes, [&](std::size_t i) { return "node " + long_number + std::to_string(i) + " 0 0 0\n"; }),
-       ": номера узлов и данные труб вместе длиннее 16777216 байт"},
+       ": номера узлов, данные труб и оросителей вместе длиннее 16777216 байт"},
       {"a line past the longest", head + "contract " + std::string(netexport::kLongestLineBytes, 'x') + "\n",
        "строка 3: строка длиннее 65536 байт"},
       {"a description of 63 MiB under 64 MiB", grid_description(952, 952, 5000),
