@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "tables/k_factor.h"
 #include "text/numtext.h"
@@ -37,11 +36,6 @@ std::wstring kind_name(OutletKind k) {
   return L"";
 }
 
-struct OutletData {
-  double k = 0;          // conductance of the outlet's own link
-  double free_head = 0;  // m, required before the outlet
-};
-
 // K-factor and required free head of each kind from the head values.
 OutletData outlet_data(const Description& d, OutletKind kind) {
   OutletData o;
@@ -69,6 +63,10 @@ OutletData outlet_data(const Description& d, OutletKind kind) {
   return o;
 }
 
+const OutletData& data_of(const ExportPlan& plan, OutletKind kind) {
+  return *plan.outlet_data[static_cast<std::size_t>(kind)];
+}
+
 // Symbol codes of the scheme file for an operating outlet of each kind.
 int symbol_code(OutletKind k) {
   switch (k) {
@@ -82,160 +80,206 @@ int symbol_code(OutletKind k) {
 
 std::wstring quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
+std::wstring pipe_name(const Description& d, const Pipe& pipe) {
+  return d.text(d.nodes[pipe.a].number) + L"-" + d.text(d.nodes[pipe.b].number);
+}
+
+// The pipes at node v, and the node at a pipe's other end.
+struct PipesAt {
+  const int *begin_, *end_;
+  const int* begin() const { return begin_; }
+  const int* end() const { return end_; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+};
+PipesAt pipes_at(const ExportPlan& plan, int v) {
+  return {plan.pipes_at.data() + plan.pipe_start[v], plan.pipes_at.data() + plan.pipe_start[v + 1]};
+}
+int other_end(const Pipe& pipe, int v) { return pipe.a == v ? pipe.b : pipe.a; }
+
+// The head the network section gives a node: the feed's is where the solver
+// starts its search, an outlet's the one it needs, a junction's its
+// elevation and the highest need of any outlet.
+double node_head(const Description& d, const ExportPlan& plan, int v) {
+  if (v == d.feed) return plan.feed_head;
+  const double z = d.nodes[v].elevation;
+  if (plan.outlet_at[v] >= 0) return z + data_of(plan, d.outlets[plan.outlet_at[v]].kind).free_head;
+  return z + plan.highest_free_head;
+}
+
 }  // namespace
 
 double pipe_conductance(double kt, double length) { return std::sqrt(kt / (1.2 * length)); }
 
-Export build_export(const Description& d, const tables::PipeTable& main, const tables::PipeTable& second) {
+ExportPlan plan_export(const Description& d, const tables::PipeTable& main, const tables::PipeTable& second) {
   const int n_nodes = static_cast<int>(d.nodes.size());
   const int m = static_cast<int>(d.outlets.size());
+  ExportPlan plan;
 
   // Pipes of each node in the order of the description.
-  std::vector<std::vector<int>> pipes_at(n_nodes);
-  for (std::size_t p = 0; p < d.pipes.size(); ++p) {
-    pipes_at[d.pipes[p].a].push_back(static_cast<int>(p));
-    pipes_at[d.pipes[p].b].push_back(static_cast<int>(p));
-  }
-  // Every node must reach the feed.
-  std::vector<char> reached(n_nodes, 0);
-  std::vector<int> stack = {d.feed};
-  reached[d.feed] = 1;
-  while (!stack.empty()) {
-    const int v = stack.back();
-    stack.pop_back();
-    for (int p : pipes_at[v]) {
-      const int w = d.pipes[p].a == v ? d.pipes[p].b : d.pipes[p].a;
-      if (!reached[w]) reached[w] = 1, stack.push_back(w);
+  plan.pipe_start.assign(n_nodes + 1, 0);
+  for (const Pipe& p : d.pipes) ++plan.pipe_start[p.a + 1], ++plan.pipe_start[p.b + 1];
+  for (int v = 0; v < n_nodes; ++v) plan.pipe_start[v + 1] += plan.pipe_start[v];
+  {
+    plan.pipes_at.resize(2 * d.pipes.size());
+    std::vector<int> filled(plan.pipe_start.begin(), plan.pipe_start.end() - 1);
+    for (std::size_t p = 0; p < d.pipes.size(); ++p) {
+      plan.pipes_at[filled[d.pipes[p].a]++] = static_cast<int>(p);
+      plan.pipes_at[filled[d.pipes[p].b]++] = static_cast<int>(p);
     }
   }
-  for (int v = 0; v < n_nodes; ++v)
-    if (!reached[v]) throw DescriptionError(0, L"узел " + d.nodes[v].number + L" не связан трубами с узлом питания");
+  // Every node must reach the feed.
+  {
+    std::vector<char> reached(n_nodes, 0);
+    std::vector<int> stack = {d.feed};
+    reached[d.feed] = 1;
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      for (int p : pipes_at(plan, v)) {
+        const int w = other_end(d.pipes[p], v);
+        if (!reached[w]) reached[w] = 1, stack.push_back(w);
+      }
+    }
+    for (int v = 0; v < n_nodes; ++v)
+      if (!reached[v]) throw DescriptionError(0, L"узел " + d.text(d.nodes[v].number) + L" не связан трубами с узлом питания");
+  }
 
   // Network numbers: the feed 0, the outlets' fixed-head nodes 1..M, the
   // sprinkler nodes M+1..2M (the outlet's number plus M), the junctions after.
-  std::vector<int> net(n_nodes, -1);
-  std::vector<int> outlet_of(n_nodes, -1);
-  net[d.feed] = 0;
+  plan.network_number.assign(n_nodes, -1);
+  plan.outlet_at.assign(n_nodes, -1);
+  plan.network_number[d.feed] = 0;
   for (int j = 0; j < m; ++j) {
-    net[d.outlets[j].node] = m + 1 + j;
-    outlet_of[d.outlets[j].node] = j;
+    plan.network_number[d.outlets[j].node] = m + 1 + j;
+    plan.outlet_at[d.outlets[j].node] = j;
   }
   int next = 2 * m + 1;
   for (int v = 0; v < n_nodes; ++v)
-    if (net[v] < 0) net[v] = next++;
+    if (plan.network_number[v] < 0) plan.network_number[v] = next++;
 
-  std::map<OutletKind, OutletData> data;
-  double highest = 0;
   for (const Outlet& o : d.outlets) {
-    if (!data.count(o.kind)) data[o.kind] = outlet_data(d, o.kind);
-    highest = std::max(highest, data[o.kind].free_head);
+    auto& data = plan.outlet_data[static_cast<std::size_t>(o.kind)];
+    if (!data) data = outlet_data(d, o.kind);
+    plan.highest_free_head = std::max(plan.highest_free_head, data->free_head);
   }
 
-  std::vector<double> conductance(d.pipes.size());
+  plan.conductance.resize(d.pipes.size());
   for (std::size_t p = 0; p < d.pipes.size(); ++p) {
     const Pipe& pipe = d.pipes[p];
-    const bool second_standard = ends_with(pipe.diameter, L"*");
+    const std::wstring diameter = d.text(pipe.diameter);
+    const bool second_standard = ends_with(diameter, L"*");
     const tables::PipeTable& table = second_standard ? second : main;
-    const double dn = num_value(pipe.diameter);
+    const double dn = num_value(diameter);
     const int row = table.row_of(dn);
     if (row == 0)
       throw DescriptionError(0, L"диаметра " + num_text_trim(dn) + L" нет в сортаменте «" +
                                     (second_standard ? d.second_standard : d.standard) + L"»");
-    conductance[p] = pipe_conductance(table.rows[row - 1].kt, num_value(pipe.length));
-    check_writable_positive(conductance[p], L"проводимость трубы " + d.nodes[pipe.a].number + L"-" +
-                                                d.nodes[pipe.b].number + L" длиной " + pipe.length + L" м");
+    const std::wstring length = d.text(pipe.length);
+    plan.conductance[p] = pipe_conductance(table.rows[row - 1].kt, num_value(length));
+    check_writable_positive(plan.conductance[p], L"проводимость трубы " + pipe_name(d, pipe) + L" длиной " + length + L" м");
   }
 
-  // Network section: one line per network node in number order.
-  const int total = next;
-  std::vector<std::wstring> net_lines(total);
   // The feed's head is only where the solver starts its search: above the
   // highest head that an outlet needs.
-  double feed_head = 0;
   for (const Outlet& o : d.outlets) {
-    const double start = d.nodes[o.node].elevation + data[o.kind].free_head + 10;
-    check_writable(start, L"напор в узле " + d.nodes[o.node].number);
-    feed_head = std::max(feed_head, start);
+    const double start = d.nodes[o.node].elevation + data_of(plan, o.kind).free_head + 10;
+    check_writable(start, L"напор в узле " + d.text(d.nodes[o.node].number));
+    plan.feed_head = std::max(plan.feed_head, start);
   }
-  for (int v = 0; v < n_nodes; ++v) {
-    std::wstring links;
-    int count = 0;
-    const double z = d.nodes[v].elevation;
-    std::wstring kind = L"v";
-    double head = z + highest;
-    if (outlet_of[v] >= 0) {
-      const OutletData& o = data[d.outlets[outlet_of[v]].kind];
-      kind = L"o";
-      head = z + o.free_head;
-      links += L" " + std::to_wstring(outlet_of[v] + 1) + L" " + num(o.k);
-      ++count;
-      net_lines[outlet_of[v] + 1] =
-          std::to_wstring(outlet_of[v] + 1) + L" p " + num(z) + L" 1 " + std::to_wstring(net[v]) + L" " + num(o.k);
-    }
-    if (v == d.feed) kind = L"p", head = feed_head;
-    for (int p : pipes_at[v]) {
-      const int w = d.pipes[p].a == v ? d.pipes[p].b : d.pipes[p].a;
-      links += L" " + std::to_wstring(net[w]) + L" " + num(conductance[p]);
-      ++count;
-    }
-    check_writable(head, L"напор в узле " + d.nodes[v].number);
-    net_lines[net[v]] = std::to_wstring(net[v]) + L" " + kind + L" " + num(head) + L" " + std::to_wstring(count) + links;
-  }
-  Export e;
-  auto& out = e.network;
-  out = {L"#####", L"5.4.0", L"netexport"};
+  for (int v = 0; v < n_nodes; ++v)
+    check_writable(node_head(d, plan, v), L"напор в узле " + d.text(d.nodes[v].number));
+  return plan;
+}
+
+void write_network_file(const Description& d, const ExportPlan& plan, const LineSink& put) {
+  const int n_nodes = static_cast<int>(d.nodes.size());
+  const int m = static_cast<int>(d.outlets.size());
+  const auto& net = plan.network_number;
+
+  put(L"#####");
+  put(L"5.4.0");
+  put(L"netexport");
   std::wstring pipe_line = d.standard;
   if (!d.inlet_head.empty()) pipe_line += L"," + d.inlet_head;
   for (const std::wstring* v : std::initializer_list<const std::wstring*>{&d.contract, &d.object, &d.main_intensity, &d.main_area, &d.main_k, &pipe_line, &d.valve,
                                 &d.second_standard, &d.deluge_flow, &d.deluge_head, &d.cock_flow, &d.cock_head,
                                 &d.rack_intensity, &d.rack_area, &d.rack_k})
-    out.push_back(*v);
-  out.push_back(L"#####1");
-  out.push_back(L"0.0001 0.0005 200000");
-  for (const auto& l : net_lines) out.push_back(l);
-  out.push_back(L"#####2");
+    put(*v);
+  put(L"#####1");
+  put(L"0.0001 0.0005 200000");
+
+  // Network section: one line per network node in number order.
+  auto node_line = [&](int v) {
+    std::wstring links;
+    int count = 0;
+    std::wstring kind = L"v";
+    if (plan.outlet_at[v] >= 0) {
+      kind = L"o";
+      links += L" " + std::to_wstring(plan.outlet_at[v] + 1) + L" " + num(data_of(plan, d.outlets[plan.outlet_at[v]].kind).k);
+      ++count;
+    }
+    if (v == d.feed) kind = L"p";
+    for (int p : pipes_at(plan, v)) {
+      links += L" " + std::to_wstring(net[other_end(d.pipes[p], v)]) + L" " + num(plan.conductance[p]);
+      ++count;
+    }
+    put(std::to_wstring(net[v]) + L" " + kind + L" " + num(node_head(d, plan, v)) + L" " + std::to_wstring(count) + links);
+  };
+  node_line(d.feed);
+  for (int j = 0; j < m; ++j) {
+    const int v = d.outlets[j].node;
+    put(std::to_wstring(j + 1) + L" p " + num(d.nodes[v].elevation) + L" 1 " + std::to_wstring(net[v]) + L" " +
+        num(data_of(plan, d.outlets[j].kind).k));
+  }
+  for (const Outlet& o : d.outlets) node_line(o.node);
+  // Junctions are numbered in the order of the nodes.
+  for (int v = 0; v < n_nodes; ++v)
+    if (net[v] > 2 * m) node_line(v);
+  put(L"#####2");
 
   // Node lists by row number (the position of the node's line below "#####3").
   auto row = [](int v) { return std::to_wstring(v + 1); };
   std::wstring all = std::to_wstring(m);
   for (const Outlet& o : d.outlets) all += L" " + row(o.node);
-  out.push_back(all);
+  put(all);
   for (OutletKind k : {OutletKind::Deluge, OutletKind::FireCock, OutletKind::Rack}) {
     std::wstring rows;
     int c = 0;
     for (const Outlet& o : d.outlets)
       if (o.kind == k) rows += L" " + row(o.node), ++c;
-    out.push_back(std::to_wstring(c) + rows);
+    put(std::to_wstring(c) + rows);
   }
-  out.push_back(L"#####3");
+  put(L"#####3");
   for (int v = 0; v < n_nodes; ++v) {
     const Node& node = d.nodes[v];
-    std::wstring line = node.number + L" " + std::to_wstring(net[v]) + L" " + num(node.elevation) + L" " +
-                        std::to_wstring(pipes_at[v].size());
+    const PipesAt pipes = pipes_at(plan, v);
+    std::wstring line = d.text(node.number) + L" " + std::to_wstring(net[v]) + L" " + num(node.elevation) + L" " +
+                        std::to_wstring(pipes.size());
     int fields = 4;
-    for (int p : pipes_at[v]) {
+    for (int p : pipes) {
       const Pipe& pipe = d.pipes[p];
-      const int w = pipe.a == v ? pipe.b : pipe.a;
-      line += L" " + row(w) + L" " + num(num_value(pipe.length)) + L" " + pipe.diameter;
+      line += L" " + row(other_end(pipe, v)) + L" " + num(num_value(d.text(pipe.length))) + L" " + d.text(pipe.diameter);
       fields += 3;
     }
     for (; fields < 17; ++fields) line += L" 0";
-    out.push_back(line);
+    put(line);
   }
-  out.push_back(L"#####4");
+  put(L"#####4");
   if (d.control_unit) {
     int a = d.control_unit->first, b = d.control_unit->second;
     if (d.nodes[b].elevation < d.nodes[a].elevation || (d.nodes[b].elevation == d.nodes[a].elevation && b < a))
       std::swap(a, b);
-    out.push_back(row(a));
-    out.push_back(row(b));
+    put(row(a));
+    put(row(b));
   } else {
-    out.push_back(L"nil");
-    out.push_back(L"nil");
+    put(L"nil");
+    put(L"nil");
   }
-  out.push_back(L"0");
+  put(L"0");
+}
 
-  // Scheme: the nodes' extent with a margin, pipes, outlets, feed, labels.
+void write_scheme_file(const Description& d, const LineSink& put) {
+  // The nodes' extent with a margin, pipes, outlets, feed, labels.
   double x0 = d.nodes[0].x, x1 = x0, y0 = d.nodes[0].y, y1 = y0;
   for (const Node& n : d.nodes) {
     x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
@@ -254,39 +298,38 @@ Export build_export(const Description& d, const tables::PipeTable& main, const t
     beyond = beyond || !std::isfinite(v);
     return num(v);
   };
-  auto& s = e.scheme;
-  s.push_back(place(x0) + L"," + place(y0) + L"," + place(x1 - x0) + L"," + place(y1 - y0));
+  put(place(x0) + L"," + place(y0) + L"," + place(x1 - x0) + L"," + place(y1 - y0));
   for (const Pipe& p : d.pipes) {
     const Node& a = d.nodes[p.a];
     const Node& b = d.nodes[p.b];
-    s.push_back(L"2," + place(a.x) + L"," + place(a.y) + L"," + place(b.x) + L"," + place(b.y));
+    put(L"2," + place(a.x) + L"," + place(a.y) + L"," + place(b.x) + L"," + place(b.y));
     // A label is written up and to the right of its point: above a pipe that
     // runs across, beside one that runs up or down, never on the pipe.
     const bool upright = std::abs(b.y - a.y) > std::abs(b.x - a.x);
     const double mx = (a.x + b.x) / 2 + (upright ? 2 * text_h : 0), my = (a.y + b.y) / 2 + (upright ? text_h : 0);
-    s.push_back(L"5," + place(mx) + L"," + place(my) + L"," + quoted(p.diameter + L" L=" + p.length) + L"," + place(text_h));
+    put(L"5," + place(mx) + L"," + place(my) + L"," + quoted(d.text(p.diameter) + L" L=" + d.text(p.length)) + L"," +
+        place(text_h));
   }
   if (d.control_unit) {
     const Node& a = d.nodes[d.control_unit->first];
     const Node& b = d.nodes[d.control_unit->second];
     const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2, r = text_h;
-    s.push_back(L"11," + place(mx - r) + L"," + place(my - r) + L"," + place(mx - r) + L"," + place(my + r) + L"," +
-                place(mx + r) + L"," + place(my + r) + L"," + place(mx + r) + L"," + place(my - r));
+    put(L"11," + place(mx - r) + L"," + place(my - r) + L"," + place(mx - r) + L"," + place(my + r) + L"," +
+        place(mx + r) + L"," + place(my + r) + L"," + place(mx + r) + L"," + place(my - r));
   }
   for (const Outlet& o : d.outlets) {
     const Node& n = d.nodes[o.node];
-    s.push_back(std::to_wstring(symbol_code(o.kind)) + L"," + place(n.x) + L"," + place(n.y));
+    put(std::to_wstring(symbol_code(o.kind)) + L"," + place(n.x) + L"," + place(n.y));
   }
-  s.push_back(L"6," + place(d.nodes[d.feed].x) + L"," + place(d.nodes[d.feed].y));
+  put(L"6," + place(d.nodes[d.feed].x) + L"," + place(d.nodes[d.feed].y));
   for (const Node& n : d.nodes)
-    s.push_back(L"5," + place(n.x + 2 * text_h) + L"," + place(n.y - text_h) + L"," + quoted(n.number) + L"," + place(text_h));
+    put(L"5," + place(n.x + 2 * text_h) + L"," + place(n.y - text_h) + L"," + quoted(d.text(n.number)) + L"," + place(text_h));
   if (beyond) {
     const auto farthest = std::max_element(d.nodes.begin(), d.nodes.end(), [](const Node& a, const Node& b) {
       return std::max(std::abs(a.x), std::abs(a.y)) < std::max(std::abs(b.x), std::abs(b.y));
     });
-    throw DescriptionError(0, L"координаты узла " + farthest->number + L": слишком большие числа для файла схемы");
+    throw DescriptionError(0, L"координаты узла " + d.text(farthest->number) + L": слишком большие числа для файла схемы");
   }
-  return e;
 }
 
 }  // namespace dorv::netexport

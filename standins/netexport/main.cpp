@@ -10,17 +10,22 @@
 // (default rezult), -w also an empty drawing NAME.dwg, the third file that
 // the register's import of a network prepared elsewhere looks for.
 // Exit codes: 0 written, 1 bad command line, 2 a file not readable or not
-// writable, 3 a mistake in the description.
+// writable, 3 a mistake in the description (also one past what an export
+// may hold), 8 not enough memory. Both files are put in place together once
+// both are written: a run that ends otherwise leaves no part of an export.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "standins/netexport/description.h"
 #include "standins/netexport/export.h"
+#include "standins/netexport/export_file.h"
+#include "storage/line_file.h"
 #include "tables/pipe_standard.h"
 #include "text/codepage.h"
-#include "storage/line_file.h"
 
 namespace fs = std::filesystem;
 using namespace dorv;
@@ -34,9 +39,74 @@ int say(const std::wstring& text, int code) {
 
 std::wstring name_of(const fs::path& p) { return from_utf8(p.string()); }
 
-}  // namespace
+// The description read as it comes; nothing when it cannot be read.
+std::optional<netexport::Description> read_description_file(const fs::path& path) {
+  std::optional<InputFile> file;
+  try {
+    file.emplace(path);
+    return netexport::read_description([&](char* into, std::size_t room) { return file->read(into, room); });
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
 
-int main(int argc, char** argv) {
+// The export of a description into the files of `stem`, and the exit code;
+// a lack of memory is told by the caller.
+int export_network(const fs::path& input, const fs::path& pipes, const fs::path& stem, bool drawing) {
+  auto mistake = [&](const netexport::DescriptionError& e) {
+    return say(name_of(input) + (e.line() > 0 ? L", строка " + std::to_wstring(e.line()) : std::wstring()) + L": " +
+                   e.text(),
+               3);
+  };
+  std::optional<netexport::Description> read;
+  try {
+    read = read_description_file(input);
+  } catch (const netexport::DescriptionError& e) {
+    return mistake(e);
+  }
+  if (!read) return say(L"Не удается прочитать описание сети " + name_of(input), 2);
+  const netexport::Description& d = *read;
+  // The standards are found as the arbitrary form finds them.
+  constexpr auto kStandardName = tables::StandardName::PartOfHeader;
+  constexpr auto kRowNumbers = tables::RowNumbers::PerLine;
+  const auto pipe_lines = try_read_lines(pipes);
+  if (!pipe_lines) return say(L"Не удается прочитать файл сортаментов труб " + name_of(pipes), 2);
+  const auto main_table = tables::load_pipe_table(*pipe_lines, d.standard, kStandardName, kRowNumbers);
+  if (!main_table) return say(L"Сортамента «" + d.standard + L"» нет в файле " + name_of(pipes), 3);
+  tables::PipeTable second_table;
+  if (!d.second_standard.empty()) {
+    const auto t = tables::load_pipe_table(*pipe_lines, d.second_standard, kStandardName, kRowNumbers);
+    if (!t) return say(L"Сортамента «" + d.second_standard + L"» нет в файле " + name_of(pipes), 3);
+    second_table = *t;
+  }
+  try {
+    const netexport::ExportPlan plan = netexport::plan_export(d, *main_table, second_table);
+    // The scheme first: its check of the drawing's places ends its writing.
+    netexport::ExportFile scheme(fs::path(stem).concat(".kms"));
+    netexport::write_scheme_file(d, [&](std::wstring_view line) { scheme.put_line(line); });
+    scheme.close();
+    netexport::ExportFile network(fs::path(stem).concat(".ko2"));
+    netexport::write_network_file(d, plan, [&](std::wstring_view line) { network.put_line(line); });
+    network.close();
+    network.put_in_place();
+    try {
+      scheme.put_in_place();
+    } catch (const FileError&) {
+      // A network file without its scheme is no export.
+      std::error_code ignored;
+      fs::remove(network.target(), ignored);
+      throw;
+    }
+    if (drawing) write_bytes(fs::path(stem).concat(".dwg"), "");
+  } catch (const netexport::DescriptionError& e) {
+    return mistake(e);
+  } catch (const FileError& err) {
+    return say(L"Не удается записать " + name_of(err.path()), 2);
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
   fs::path pipes = "trub.inf", folder = ".", input;
   std::string name = "rezult";
   bool drawing = false;
@@ -58,43 +128,23 @@ int main(int argc, char** argv) {
   }
   if (input.empty() || name.empty())
     return say(L"Вызов: netexport [-t trub.inf] [-o папка] [-n имя] [-w] описание_сети.txt", 1);
+  try {
+    return export_network(input, pipes, folder / name, drawing);
+  } catch (const std::bad_alloc&) {
+    // What the run held is given back on the way here, and the files it was
+    // writing are removed.
+    return say(L"Недостаточно памяти для экспорта сети по описанию " + name_of(input) + L": экспорт не записан", 8);
+  }
+}
 
-  const auto bytes = try_read_bytes(input);
-  if (!bytes) return say(L"Не удается прочитать описание сети " + name_of(input), 2);
-  netexport::Description d;
+}  // namespace
+
+int main(int argc, char** argv) {
   try {
-    d = netexport::parse_description(split_lines(from_utf8(*bytes)));
-  } catch (const netexport::DescriptionError& e) {
-    return say(name_of(input) + (e.line() > 0 ? L", строка " + std::to_wstring(e.line()) : std::wstring()) + L": " +
-                   e.text(),
-               3);
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // A last resort: the run itself ends a lack of memory with its message.
+    std::fputs("Недостаточно памяти для экспорта сети: экспорт не записан\n", stderr);
+    return 8;
   }
-  // The standards are found as the arbitrary form finds them.
-  constexpr auto kStandardName = tables::StandardName::PartOfHeader;
-  constexpr auto kRowNumbers = tables::RowNumbers::PerLine;
-  const auto pipe_lines = try_read_lines(pipes);
-  if (!pipe_lines) return say(L"Не удается прочитать файл сортаментов труб " + name_of(pipes), 2);
-  const auto main_table = tables::load_pipe_table(*pipe_lines, d.standard, kStandardName, kRowNumbers);
-  if (!main_table) return say(L"Сортамента «" + d.standard + L"» нет в файле " + name_of(pipes), 3);
-  tables::PipeTable second_table;
-  if (!d.second_standard.empty()) {
-    const auto t = tables::load_pipe_table(*pipe_lines, d.second_standard, kStandardName, kRowNumbers);
-    if (!t) return say(L"Сортамента «" + d.second_standard + L"» нет в файле " + name_of(pipes), 3);
-    second_table = *t;
-  }
-  netexport::Export e;
-  try {
-    e = netexport::build_export(d, *main_table, second_table);
-  } catch (const netexport::DescriptionError& err) {
-    return say(name_of(input) + L": " + err.text(), 3);
-  }
-  const fs::path stem = folder / name;
-  try {
-    write_lines(fs::path(stem).concat(".ko2"), e.network);
-    write_lines(fs::path(stem).concat(".kms"), e.scheme);
-    if (drawing) write_bytes(fs::path(stem).concat(".dwg"), "");
-  } catch (const FileError& err) {
-    return say(L"Не удается записать " + name_of(err.path()), 2);
-  }
-  return 0;
 }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "standins/netexport/description.h"
 #include "standins/netexport/export.h"
 #include "standins/optimer/network_solver.h"
 #include "standins/optimer/problem.h"
+#include "standins/netexport/export_file.h"
+#include "tests/netexport/grid_description.h"
 #include "tests/support/program_folder.h"
 #include "text/codepage.h"
 #include "storage/line_file.h"
@@ -14,6 +19,7 @@
 
 using namespace dorv;
 using Folder = dorv::testing::ProgramFolder;
+using dorv::testing::grid_description;
 
 namespace {
 
@@ -22,6 +28,23 @@ std::string run_netexport(const Folder& f, const std::string& args, int* rc) {
   *rc = f.run(std::string(NETEXPORT_EXE) + " -t '" + TRUB_INF + "' " + args, &out);
   return out;
 }
+
+// The same under a bound on its memory, as "ulimit -v" sets it (KiB).
+std::string run_netexport_within(const Folder& f, std::size_t kib, const std::string& args, int* rc) {
+  std::string out;
+  *rc = f.run("sh -c 'ulimit -v " + std::to_string(kib) + "; exec " + NETEXPORT_EXE + " -t \"" + TRUB_INF + "\" " +
+                  args + "'",
+              &out);
+  return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory alone is far past any bound "ulimit -v"
+// would set for the program.
+constexpr bool kMemoryCanBeBound = false;
+#else
+constexpr bool kMemoryCanBeBound = true;
+#endif
 
 std::vector<std::wstring> lines_of(const Folder& f, const std::string& name) {
   return split_lines(from_cp1251(f.get(name)));
@@ -168,6 +191,7 @@ TEST(Netexport, MistakesInTheDescriptionAreNamedWithTheirLine) {
     EXPECT_EQ(rc, c.rc) << c.text;
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_FALSE(f.has("rezult.ko2")) << c.text;
+    EXPECT_EQ(f.files(), std::vector<std::string>{"net.txt"}) << c.text;  // nor a temporary file
   }
   Folder f;
   int rc = 0;
@@ -175,4 +199,169 @@ TEST(Netexport, MistakesInTheDescriptionAreNamedWithTheirLine) {
   EXPECT_EQ(rc, 1);
   run_netexport(f, "missing.txt", &rc);
   EXPECT_EQ(rc, 2);
+}
+
+// A lack of memory, wherever it strikes, ends the run with its message and
+// exit code 8 and leaves no part of the export: an export written before
+// stays as it was, and no temporary file is left. With enough memory the
+// export is the one written without a bound.
+TEST(Netexport, ALackOfMemoryEndsWithItsMessageAndLeavesNoPartOfAnExport) {
+  if (!kMemoryCanBeBound) GTEST_SKIP() << "an address sanitizer's shadow memory is past any bound on the memory";
+  Folder f;
+  f.put("net.txt", grid_description(200, 200, 3000));
+  std::filesystem::create_directory(f / "unbound");
+  int rc = 0;
+  ASSERT_EQ(run_netexport(f, "-o unbound net.txt", &rc), "");
+  ASSERT_EQ(rc, 0);
+  const std::string network = f.get("unbound/rezult.ko2"), scheme = f.get("unbound/rezult.kms");
+  std::filesystem::remove_all(f / "unbound");
+  run_netexport(f, std::string("'") + NETEXPORT_EXAMPLE + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string earlier_network = f.get("rezult.ko2"), earlier_scheme = f.get("rezult.kms");
+  const std::vector<std::string> earlier_files = f.files();
+
+  int lacks = 0;
+  for (const std::size_t mib : {8, 16, 24, 32, 64, 1024}) {
+    const std::string out = run_netexport_within(f, mib << 10, "net.txt", &rc);
+    if (rc == 8) {
+      ++lacks;
+      EXPECT_EQ(out, "Недостаточно памяти для экспорта сети по описанию net.txt: экспорт не записан\n") << mib;
+      EXPECT_EQ(f.files(), earlier_files) << mib;
+      EXPECT_EQ(f.get("rezult.ko2"), earlier_network) << mib;
+      EXPECT_EQ(f.get("rezult.kms"), earlier_scheme) << mib;
+    } else {
+      ASSERT_EQ(rc, 0) << mib << " MiB: " << out;
+      EXPECT_TRUE(f.get("rezult.ko2") == network && f.get("rezult.kms") == scheme) << mib;
+      EXPECT_EQ(f.files(), earlier_files) << mib;
+      f.put("rezult.ko2", earlier_network);
+      f.put("rezult.kms", earlier_scheme);
+    }
+    if (mib == 1024) {
+      EXPECT_EQ(rc, 0);
+    }
+  }
+  EXPECT_GT(lacks, 0) << "no bound was tight enough to stage a lack of memory";
+}
+
+// What a description may hold is bounded by what the network form imports.
+// A description past a bound is refused at the line that passes it, before
+// the rest is read: even one of 63 MiB under a bound of 64 MiB on the
+// memory, which once ended in a crash.
+TEST(Netexport, ADescriptionPastWhatAnExportHoldsIsRefusedAtItsLine) {
+  const std::string head = "main 0.08 12 0.47\nstandard ГОСТ 10704-91\n";  // two lines
+  auto repeated = [](std::size_t n, const std::function<std::string(std::size_t)>& line) {
+    std::string text;
+    for (std::size_t i = 1; i <= n; ++i) text += line(i);
+    return text;
+  };
+  auto node = [](std::size_t i) { return "node " + std::to_string(i) + " 0 " + std::to_string(i) + " 0\n"; };
+  const std::string nodes = repeated(netexport::kMostNodes, node);
+  const std::string long_number(170, '7');  // 99,999 nodes of such numbers pass the texts' bound
+  struct Case {
+    std::string what, text;
+    std::string says;
+    std::size_t memory_kib = 0;
+  } cases[] = {
+      {"one node too many", head + nodes + node(netexport::kMostNodes + 1),
+       "строка 100002: больше 99999 узлов: столько форма сети не импортирует"},
+      {"one pipe too many", head + repeated(netexport::kMostPipes + 1, [](std::size_t) { return "pipe 1 2 3 25\n"; }),
+       "строка 200001: больше 199998 труб: столько форма сети не импортирует"},
+      {"one outlet too many", head + repeated(netexport::kMostOutlets + 1, [](std::size_t i) {
+         return "outlet " + std::to_string(i) + " main\n";
+       }), "строка 10003: больше 10000 оросителей: столько форма сети не импортирует"},
+      {"node numbers past the texts' bound",
+       head + repeated(netexport::kMostNodes, [&](std::size_t i) { return "node " + long_number + std::to_string(i) + " 0 0 0\n"; }),
+       ": номера узлов, данные труб и оросителей вместе длиннее 16777216 байт"},
+      {"a line past the longest", head + "contract " + std::string(netexport::kLongestLineBytes, 'x') + "\n",
+       "строка 3: строка длиннее 65536 байт"},
+      {"a description of 63 MiB under 64 MiB", grid_description(952, 952, 5000),
+       "строка 100002: больше 99999 узлов", std::size_t{64} << 10},
+  };
+  for (const auto& c : cases) {
+    if (c.memory_kib && !kMemoryCanBeBound) continue;  // see kMemoryCanBeBound
+    Folder f;
+    f.put("net.txt", c.text);
+    int rc = 0;
+    const std::string out = c.memory_kib ? run_netexport_within(f, c.memory_kib, "net.txt", &rc)
+                                         : run_netexport(f, "net.txt", &rc);
+    EXPECT_EQ(rc, 3) << c.what << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+    EXPECT_EQ(f.files(), std::vector<std::string>{"net.txt"}) << c.what;
+  }
+  // A file that runs on without a line end (here 8 GiB of zeros, holding no
+  // disk) is refused at its first line.
+  Folder f;
+  f.put("zeros.txt", "");
+  std::filesystem::resize_file(f / "zeros.txt", std::uintmax_t{8} << 30);
+  int rc = 0;
+  EXPECT_EQ(run_netexport(f, "zeros.txt", &rc), "zeros.txt, строка 1: строка длиннее 65536 байт\n");
+  EXPECT_EQ(rc, 3);
+}
+
+// Read as it comes, a piece at a time, a description is what it is read
+// whole: a line end split between two pieces (CR, then LF) ends one line,
+// and a mistake is named with its line however the lines end.
+TEST(Netexport, ADescriptionReadPieceByPieceIsTheWholeOne) {
+  const std::string text = read_bytes(NETEXPORT_EXAMPLE);
+  std::string mixed;  // the example's lines ending in turn with CR LF, CR and LF
+  int n = 0;
+  for (const auto& line : split_lines(from_utf8(text))) mixed += to_utf8(line) + (++n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\r" : "\n");
+  auto export_of = [](const netexport::Description& d) {
+    std::vector<std::wstring> lines;
+    const auto plan = netexport::plan_export(d, *tables::load_pipe_table(read_lines(TRUB_INF), d.standard,
+                                                                           tables::StandardName::PartOfHeader,
+                                                                           tables::RowNumbers::PerLine),
+                                             tables::PipeTable{});
+    auto put = [&](std::wstring_view line) { lines.emplace_back(line); };
+    netexport::write_network_file(d, plan, put);
+    netexport::write_scheme_file(d, put);
+    return lines;
+  };
+  // One byte at a time.
+  auto bytewise = [](std::string_view bytes) {
+    return netexport::read_description([bytes](char* into, std::size_t room) mutable {
+      if (bytes.empty() || room == 0) return std::size_t{0};
+      *into = bytes.front();
+      bytes.remove_prefix(1);
+      return std::size_t{1};
+    });
+  };
+  const auto whole = export_of(netexport::parse_description(text));
+  EXPECT_EQ(export_of(bytewise(mixed)), whole);
+  EXPECT_EQ(export_of(netexport::parse_description(mixed)), whole);
+
+  for (const char* end : {"\r\n", "\r", "\n"}) {
+    const std::string bad = std::string("# a\r\n") + "main 0.08 12 0.47" + end + "\r\n" + "node 1 x 0 0" + end;
+    try {
+      bytewise(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const netexport::DescriptionError& e) {
+      EXPECT_EQ(e.line(), 4);
+      EXPECT_EQ(e.text(), L"«x» не число");
+    }
+  }
+}
+
+// An export's file is in place whole or not at all: one dropped before it
+// is put in place (as a lack of memory unwinds the run) leaves the earlier
+// file as it was and none of what was written, though part of it had
+// reached the disk.
+TEST(Netexport, AnExportFileIsInPlaceWholeOrNotAtAll) {
+  Folder f;
+  f.put("rezult.ko2", "earlier");
+  {
+    netexport::ExportFile file(f / "rezult.ko2");
+    for (int i = 0; i < 100000; ++i) file.put_line(L"0 p 23.5 1 13 .47");
+    EXPECT_EQ(f.files().size(), 2u);
+  }
+  EXPECT_EQ(f.files(), std::vector<std::string>{"rezult.ko2"});
+  EXPECT_EQ(f.get("rezult.ko2"), "earlier");
+  {
+    netexport::ExportFile file(f / "rezult.ko2");
+    file.put_line(L"Склад");
+    file.close();
+    file.put_in_place();
+  }
+  EXPECT_EQ(f.files(), std::vector<std::string>{"rezult.ko2"});
+  EXPECT_EQ(f.get("rezult.ko2"), to_cp1251(L"Склад") + "\r\n");
 }

@@ -1,0 +1,26 @@
+// A large network description for netexport, as the tests and the benchmark
+// make it: a rectangle of nodes 3 m apart, each joined to its neighbours.
+#pragma once
+#include <string>
+
+namespace dorv::testing {
+
+// rows x columns nodes, fed at node 1, outlets at the last `outlets` nodes;
+// node numbers begin with `number_head` (any digits).
+inline std::string grid_description(int rows, int columns, int outlets, const std::string& number_head = "") {
+  std::string text = "main 0.08 12 0.47\nstandard ГОСТ 10704-91\n";
+  auto number = [&](int n) { return number_head + std::to_string(n); };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      text += "node " + number(r * columns + c + 1) + " " + std::to_string(3 * c) + " " + std::to_string(3 * r) + " 4.5\n";
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int n = r * columns + c + 1;
+      if (c + 1 < columns) text += "pipe " + number(n) + " " + number(n + 1) + " 3 25\n";
+      if (r + 1 < rows) text += "pipe " + number(n) + " " + number(n + columns) + " 3 25\n";
+    }
+  for (int n = rows * columns; n > rows * columns - outlets; --n) text += "outlet " + number(n) + " main\n";
+  return text + "feed " + number(1) + "\n";
+}
+
+}  // namespace dorv::testing
