@@ -61,5 +61,7 @@ std::string existing_folder_id(const std::filesystem::path& folder);
 // short left (".dorv-folder.id.tmp123"); their number. The caller holds the
 // lock that covers the folder.
 int remove_identity_leftovers(const std::filesystem::path& folder);
+// Such files lie in the folder; told from the names alone.
+bool identity_leftovers_in(const std::filesystem::path& folder);
 
 }  // namespace dorv

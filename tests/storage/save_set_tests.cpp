@@ -124,13 +124,21 @@ TEST_F(SafeSave, AFullOrReadOnlyFileSystemFailsTheSaveAndLosesNothing) {
   }
 }
 
-TEST_F(SafeSave, TheSavedFileKeepsItsPermissionsAndALinkStaysALink) {
+TEST_F(SafeSave, TheSavedFileKeepsItsPermissionsReadableByAllAndALinkStaysALink) {
+  // Every user of a shared folder may read what a save leaves there,
+  // whatever its maker's umask: the file and its temporary alike.
   const fs::path file = dir_ / "sign.txt";
+  const mode_t umask_before = ::umask(077);
+  write_bytes_atomic(dir_ / "made.txt", "made");
   write_bytes(file, "old");
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
   write_bytes_atomic(file, "new");
+  ::umask(umask_before);
+  const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  EXPECT_EQ(fs::status(dir_ / "made.txt").permissions(), readable | fs::perms::owner_write);
+  fs::remove(dir_ / "made.txt");
   EXPECT_EQ(read_bytes(file), "new");
-  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(file).permissions(), readable | fs::perms::owner_write | fs::perms::group_write);
   // But never the rights of its owner or group to whoever runs it (a
   // change of owner, where it is allowed, drops no set-group bit on a file
   // its group may not run).
