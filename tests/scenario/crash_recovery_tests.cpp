@@ -397,10 +397,10 @@ void as_the_previous_version_left(const fs::path& root) {
     if (e.path().filename() == dorv::kFolderRecordFile) fs::remove(e.path());
 }
 
-// B's start is told that the save waits for A's mirror, and each start after
-// that finds nothing to tell: A's finishes it.
+// The start was told that a save waits for this mirror of the workstation it
+// was copied from.
 bool told_it_waits_for(const std::string& out, const fs::path& mirror) {
-  return out.find("оно ждет папку " + mirror.string() + " рабочего места, с которого скопировано это") !=
+  return out.find("оно ждет папку " + mirror.string() + " другого рабочего места, с которого скопировано это") !=
          std::string::npos;
 }
 
