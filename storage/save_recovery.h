@@ -84,9 +84,10 @@ std::vector<RecoveredFolder> list_folders(const std::vector<std::filesystem::pat
 std::vector<FoundJournal> find_journals(const std::vector<RecoveredFolder>& folders);
 // A folder a journal names: at its path when the folder there holds its
 // identifier (or when the journal names none), else the recovered folder
-// that holds it; nothing when it is found nowhere. A copy holds no
-// identifier of its own (storage/folder_identity.h): never found for the
-// folder it was copied from.
+// that holds it; nothing when it is found nowhere. A copy told by its inode
+// holds no identifier of its own (storage/folder_identity.h): never found
+// for the folder it was copied from. One that nothing tells so (a disk
+// image's clone) is found: who_waits checks its place and its share.
 std::optional<std::filesystem::path> locate(const FolderRef& ref, const std::vector<RecoveredFolder>& folders);
 // The folder of a waiting journal's deciding journal: the deciding folder
 // found by its identifier when it holds the deciding journal (or its mark),

@@ -529,7 +529,7 @@ TEST(CrashRecovery, ADiskImageCloneNeverTakesTheOriginalsMirrorForItsOwn) {
       const auto first = r.b->run("answer OK\n" + kShow);
       ASSERT_EQ(first.exit_code, 0) << first.err;
       EXPECT_EQ(told_it_waits_for(first.out, r.a->mirror()), stop >= 12) << first.out;
-      start_in_turn({r.a.get()});
+      start_in_turn({r.a.get(), r.b.get()});
       expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
       if (!files_of(r.shared / "perform", 2).empty() && files_of(r.a->mirror(), 2).empty()) lost.push_back(stop);
     }
