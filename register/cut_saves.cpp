@@ -112,6 +112,13 @@ std::optional<std::wstring> finish_saves_of(Modul1::RegisterState& state, long l
 std::wstring stuck_save_text(const StuckSave& stuck) {
   std::wstring files;
   for (const auto& f : stuck.files) files += (files.empty() ? L"" : L", ") + sys::name_of(f.filename());
+  if (stuck.share_elsewhere)
+    return L"Сохранение, прерванное сбоем, не удается завершить: оно ждет папку " +
+           sys::name_of(stuck.share_elsewhere->path) +
+           L" другого рабочего места, с которого скопировано это рабочее место или которое скопировано с него; "
+           L"папка с тем же именем здесь — ее копия. Сохранение завершит запуск программы на том рабочем месте. "
+           L"Журнал сохранения: " +
+           sys::name_of(stuck.journal) + L". Если той папки больше нет, удалите журнал.";
   if (stuck.waits_for)
     return L"Сохранение, прерванное сбоем, не удается завершить: оно ждет папку " +
            sys::name_of(stuck.waits_for->path) + L", где решается, завершить его или отменить, а этой папки нет. "

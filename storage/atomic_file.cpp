@@ -56,13 +56,18 @@ void write_temporary_with(const fs::path& path, const std::function<bool(int fd)
   const int fd = create_temporary(target, temporary);
   if (fd < 0) throw FileError(path, FileError::Step::Write, errno);
   int failure = 0;
-  if (replacing) {
-    // The saved file keeps the old one's permissions and owner, but never
-    // the set-user and set-group bits: a file saved by one user never runs
-    // with another's rights.
-    if (::fchmod(fd, old.st_mode & 0777) != 0) failure = errno;
-    if (!failure && ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) failure = errno;
-  }
+  // The saved file keeps the old one's permissions and owner, but never the
+  // set-user and set-group bits: a file saved by one user never runs with
+  // another's rights. Whatever a save leaves in a folder that several users
+  // share (the file, a temporary or a journal a crash left) every one of
+  // them may read, whatever its maker's umask, so that any one's start
+  // finishes or undoes it; that needs no more than reading and the folder's
+  // write right, and the file is writable as the umask allows.
+  struct stat made {};
+  if (!replacing && ::fstat(fd, &made) != 0) failure = errno;
+  const mode_t mode = (replacing ? old.st_mode : made.st_mode) & 0777;
+  if (!failure && ::fchmod(fd, mode | 0444) != 0) failure = errno;
+  if (!failure && replacing && ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) failure = errno;
   if (!failure) {
     try {
       if (!write(fd)) failure = errno;

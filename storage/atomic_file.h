@@ -21,7 +21,7 @@ namespace dorv {
 inline constexpr std::string_view kSaveFilePrefix = ".dorv-";
 
 // The safe save of every file the programs keep. The target keeps its
-// permissions; a failed save removes its temporary file and throws FileError
+// permissions, and every user may read it whatever the umask; a failed save removes its temporary file and throws FileError
 // naming the target. A target that is a symbolic link in its own folder
 // stays one: the file it names is replaced.
 void write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes);

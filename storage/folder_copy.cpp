@@ -41,6 +41,9 @@ FolderCopy copy_folder_whole(const fs::path& from, const fs::path& to,
   std::error_code ec;
   fs::remove_all(building, ec);  // a copy a crash cut short
   if (!fs::create_directory(building, ec)) throw FileError(building, FileError::Step::CreateFolder, ec.value());
+  // A folder every user of the computer reads, whatever the maker's umask.
+  fs::permissions(building, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add, ec);
 
   std::vector<std::string> names;
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {

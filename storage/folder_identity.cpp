@@ -12,7 +12,7 @@
 
 #include "storage/atomic_file.h"
 #include "storage/bounded_read.h"
-#include "storage/file_system_kind.h"
+#include "storage/copy_or_original.h"
 #include "storage/machine_identity.h"
 
 namespace dorv {
@@ -69,7 +69,7 @@ Identity identity_of(const fs::path& folder) {
   Identity out;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
-  if (file_system_of(folder).inode_numbers_hold) out.inode = st.st_ino;
+  out.inode = telling_inode(folder);
   const auto id_bytes = try_read_bytes(folder / kFolderIdFile, kIdentityFileBytes);
   const std::string id = id_bytes ? id_in(*id_bytes) : std::string();
   const auto record_bytes = try_read_bytes(folder / kFolderRecordFile, kIdentityFileBytes);
@@ -80,7 +80,7 @@ Identity identity_of(const fs::path& folder) {
     out.id_file_stands = !id.empty();
     return out;
   }
-  if (out.inode && record->inode && *record->inode != *out.inode) {
+  if (inodes_differ(record->inode, out.inode)) {
     out.copied = true;
     return out;
   }
@@ -178,15 +178,28 @@ std::string folder_id(const fs::path& folder) {
 
 std::string computer_id(const fs::path& folder) { return settled_id(folder, &computer_folder_id); }
 
+namespace {
+
+bool identity_leftover(const std::string& name) {
+  const bool identity = name.starts_with(std::string(kFolderIdFile) + ".tmp") ||
+                        name.starts_with(std::string(kFolderRecordFile) + ".tmp");
+  return identity && temporary_file_name(name);
+}
+
+}  // namespace
+
+bool identity_leftovers_in(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (identity_leftover(it->path().filename().string())) return true;
+  return false;
+}
+
 int remove_identity_leftovers(const fs::path& folder) {
   int removed = 0;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const bool identity = name.starts_with(std::string(kFolderIdFile) + ".tmp") ||
-                          name.starts_with(std::string(kFolderRecordFile) + ".tmp");
-    if (identity && temporary_file_name(name) && ::unlink(it->path().c_str()) == 0) ++removed;
-  }
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (identity_leftover(it->path().filename().string()) && ::unlink(it->path().c_str()) == 0) ++removed;
   return removed;
 }
 

@@ -20,7 +20,10 @@
 // Device numbers are never compared: they change with every mount of a share
 // and differ between two views of one. Where the file system's client makes
 // inode numbers up (FUSE, SMB), the inode tells nothing and is not compared,
-// so that computers reaching one share never take it for a copy.
+// so that computers reaching one share never take it for a copy. A disk
+// image cloned byte for byte keeps the inode and so passes for the folder
+// itself here: what else tells a copy, and what rests on it, is
+// storage/copy_or_original.h.
 //
 // A lost identifier:
 //   - the identifier lost, its record kept: it is the record's, and written
@@ -61,5 +64,7 @@ std::string existing_folder_id(const std::filesystem::path& folder);
 // short left (".dorv-folder.id.tmp123"); their number. The caller holds the
 // lock that covers the folder.
 int remove_identity_leftovers(const std::filesystem::path& folder);
+// Such files lie in the folder; told from the names alone.
+bool identity_leftovers_in(const std::filesystem::path& folder);
 
 }  // namespace dorv

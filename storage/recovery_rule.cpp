@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "storage/folder_identity.h"
+
 namespace dorv {
 namespace fs = std::filesystem;
 
@@ -44,6 +46,11 @@ bool unfinished_save_of(const StoragePlaces& places, const std::vector<fs::path>
 }
 
 bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std::vector<fs::path>& files) {
+  // What a writing of the computer's identifier cut short left in its
+  // folder, which no folder saved into shows.
+  if (when != RecoveryMoment::BeforeOpening && !places.mirror.empty() && !places.computer_folder.empty() &&
+      identity_leftovers_in(places.computer_folder))
+    return true;
   switch (when) {
     // A mark too: the waiting folder it is kept for may be this program's,
     // done since.

@@ -47,7 +47,8 @@ std::vector<std::filesystem::path> storage_lock_files(const StoragePlaces& place
 std::vector<std::filesystem::path> recovery_folders(const StoragePlaces& places, RecoveryMoment when);
 
 // Whether a recovery at this moment has work: at the start and before a
-// change when something was left (a mark included), which before a change,
+// change when something was left (a mark included, and what a writing of
+// the computer's identifier left in its folder), which before a change,
 // under the locks its caller holds, is told from the names alone; before
 // opening when an unfinished save names one of `files`.
 bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std::vector<std::filesystem::path>& files);

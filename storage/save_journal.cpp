@@ -67,7 +67,90 @@ class JournalReader {
   std::string_view rest_;
 };
 
-// Nothing when the text is not a whole journal.
+std::string inode_text(std::optional<std::uint64_t> inode) { return inode ? std::to_string(*inode) : std::string("-"); }
+
+std::optional<std::optional<std::uint64_t>> read_inode(JournalReader& r) {
+  if (r.literal("-")) return std::optional<std::uint64_t>();
+  const auto n = r.number(20);
+  if (!n) return std::nullopt;
+  return std::optional<std::uint64_t>(*n);
+}
+
+std::string entry_text(const ShareEntry& e) {
+  if (e.temporary.empty()) return "remove " + field(e.target) + "\n";
+  std::string text = "replace " + field(e.temporary) + " " + field(e.target);
+  if (e.content) text += " " + std::to_string(e.content->first) + " " + hex16(e.content->second);
+  return text + "\n";
+}
+
+// One entry's line; nothing when it is none.
+std::optional<ShareEntry> read_entry(JournalReader& r) {
+  ShareEntry e;
+  if (r.literal("replace ")) {
+    auto temporary = r.field();
+    if (!temporary || !temporary_file_name(*temporary) || !plain_file_name(*temporary) || !r.literal(" "))
+      return std::nullopt;
+    e.temporary = std::move(*temporary);
+  } else if (!r.literal("remove ")) {
+    return std::nullopt;
+  }
+  // Plain file names of the journal's own folder: a journal read from a
+  // shared folder never makes the recovery touch a file anywhere else.
+  auto target = r.field();
+  if (!target || !plain_file_name(*target)) return std::nullopt;
+  e.target = std::move(*target);
+  // A journal of an earlier version names no size and digest.
+  if (!e.temporary.empty() && r.literal(" ")) {
+    const auto size = r.number(19);
+    if (!size || !r.literal(" ")) return std::nullopt;
+    const auto digest = r.hex();
+    if (!digest) return std::nullopt;
+    e.content = std::pair{*size, *digest};
+  }
+  if (!r.literal("\n")) return std::nullopt;
+  return e;
+}
+
+// A waiter's computer, with what a copy does not share after a line end:
+// an earlier version reads the whole as an identifier of a computer it is
+// not, and leaves the waiter to that computer.
+std::string waiter_computer_text(const Waiter& w) {
+  if (!w.seen) return w.computer;
+  std::string text = w.computer + "\nat " + field(w.seen->place.host) + " " + field(w.seen->place.machine) + " " +
+                     inode_text(w.seen->place.inode) + " " + inode_text(w.seen->computer_inode) + "\n";
+  for (const auto& e : w.seen->entries) text += entry_text(e);
+  return text;
+}
+
+// The waiter's computer and what a copy does not share; a text that says no
+// more than an identifier (or says it unreadably) is a waiter known by its
+// identifiers alone.
+void read_waiter_computer(std::string text, Waiter& w) {
+  w.computer = text;
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return;
+  JournalReader r(std::string_view(text).substr(end + 1));
+  Waiter::Seen seen;
+  if (!r.literal("at ")) return;
+  auto host = r.field();
+  if (!host || !r.literal(" ")) return;
+  auto machine = r.field();
+  if (!machine || !r.literal(" ")) return;
+  const auto inode = read_inode(r);
+  if (!inode || !r.literal(" ")) return;
+  const auto computer_inode = read_inode(r);
+  if (!computer_inode || !r.literal("\n")) return;
+  seen.place = {*inode, std::move(*host), std::move(*machine)};
+  seen.computer_inode = *computer_inode;
+  while (!r.at_end()) {
+    auto e = read_entry(r);
+    if (!e) return;
+    seen.entries.push_back(std::move(*e));
+  }
+  w.computer = text.substr(0, end);
+  w.seen = std::move(seen);
+}
+
 }  // namespace
 
 std::string journal_text(const Journal& j) {
@@ -80,17 +163,10 @@ std::string journal_text(const Journal& j) {
     case Journal::Kind::Mark: text += "decided\n"; break;
   }
   for (const auto& w : j.waiters)
-    text += "waiter " + field(w.computer) + " " + field(w.folder.id) + " " + field(w.folder.path.string()) + "\n";
+    text += "waiter " + field(waiter_computer_text(w)) + " " + field(w.folder.id) + " " + field(w.folder.path.string()) +
+            "\n";
   text += "note " + field(j.note) + "\n";
-  for (const auto& e : j.entries) {
-    if (e.temporary.empty()) {
-      text += "remove " + field(e.target) + "\n";
-      continue;
-    }
-    text += "replace " + field(e.temporary) + " " + field(e.target);
-    if (e.content) text += " " + std::to_string(e.content->first) + " " + hex16(e.content->second);
-    text += "\n";
-  }
+  for (const auto& e : j.entries) text += entry_text(e);
   return text + "end\n";
 }
 
@@ -124,7 +200,9 @@ std::optional<Journal> parse_journal(std::string_view text) {
       if (!id || !r.literal(" ")) return std::nullopt;
       auto folder = r.field();
       if (!folder || folder->empty() || !r.literal("\n")) return std::nullopt;
-      j.waiters.push_back({std::move(*computer), {std::move(*id), fs::path(*folder)}});
+      Waiter w{{}, {std::move(*id), fs::path(*folder)}, std::nullopt};
+      read_waiter_computer(std::move(*computer), w);
+      j.waiters.push_back(std::move(w));
     } else if (r.literal("waiting ")) {
       // An earlier version's: the computer by its host name, which tells
       // nothing for sure; the folder by its path.
@@ -132,7 +210,7 @@ std::optional<Journal> parse_journal(std::string_view text) {
       if (!host || !r.literal(" ")) return std::nullopt;
       auto folder = r.field();
       if (!folder || folder->empty() || !r.literal("\n")) return std::nullopt;
-      j.waiters.push_back({{}, {{}, fs::path(*folder)}});
+      j.waiters.push_back({{}, {{}, fs::path(*folder)}, std::nullopt});
     } else {
       break;
     }
@@ -143,30 +221,9 @@ std::optional<Journal> parse_journal(std::string_view text) {
   j.note = std::move(*note);
   for (;;) {
     if (r.literal("end\n")) return r.at_end() ? std::optional<Journal>(std::move(j)) : std::nullopt;
-    Journal::Entry e;
-    if (r.literal("replace ")) {
-      auto temporary = r.field();
-      if (!temporary || !temporary_file_name(*temporary) || !plain_file_name(*temporary) || !r.literal(" "))
-        return std::nullopt;
-      e.temporary = std::move(*temporary);
-    } else if (!r.literal("remove ")) {
-      return std::nullopt;
-    }
-    // Plain file names of the journal's own folder: a journal read from a
-    // shared folder never makes the recovery touch a file anywhere else.
-    auto target = r.field();
-    if (!target || !plain_file_name(*target)) return std::nullopt;
-    e.target = std::move(*target);
-    // A journal of an earlier version names no size and digest.
-    if (!e.temporary.empty() && r.literal(" ")) {
-      const auto size = r.number(19);
-      if (!size || !r.literal(" ")) return std::nullopt;
-      const auto digest = r.hex();
-      if (!digest) return std::nullopt;
-      e.content = std::pair{*size, *digest};
-    }
-    if (!r.literal("\n")) return std::nullopt;
-    j.entries.push_back(std::move(e));
+    auto e = read_entry(r);
+    if (!e) return std::nullopt;
+    j.entries.push_back(std::move(*e));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/copy_or_original.h"
 #include "text/fileerror.h"
 
 namespace dorv {
@@ -21,11 +22,27 @@ struct FolderRef {
   std::filesystem::path path;
 };
 
+// One file of a folder's share: a plain name of that folder.
+struct ShareEntry {
+  std::string temporary, target;  // no temporary: the target is deleted
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> content;  // size and digest of the new content
+};
+
 // A folder that waits for a deciding journal, with the identifier of its
 // computer (empty: not known).
 struct Waiter {
   std::string computer;
   FolderRef folder;
+  // What a copy does not share with the waiting folder (storage/
+  // copy_or_original.h): its place, and the inode of its computer's folder;
+  // and its share, which it holds once it is done. None in a journal of an
+  // earlier version, which knows a waiter by its identifiers alone.
+  struct Seen {
+    Place place;
+    std::optional<std::uint64_t> computer_inode;
+    std::vector<ShareEntry> entries;
+  };
+  std::optional<Seen> seen;
 };
 
 struct Journal {
@@ -39,10 +56,7 @@ struct Journal {
   FolderRef deciding;           // Waiting: the deciding journal's folder
   std::vector<Waiter> waiters;  // Deciding, Mark: the folders that wait for it
   std::string note;             // Deciding: what the caller does again once the files are in place
-  struct Entry {
-    std::string temporary, target;  // plain names in the journal's folder; no temporary: the target is deleted
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> content;  // size and digest of the new content
-  };
+  using Entry = ShareEntry;  // plain names in the journal's folder
   std::vector<Entry> entries;
 };
 

@@ -126,39 +126,101 @@ std::optional<bool> decided(const FoundJournal& waiting, const std::vector<Recov
   return exists_here(*folder / waiting.path.filename());
 }
 
-bool nobody_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
-                  const std::string& this_computer) {
+Computer computer_at(const fs::path& computer_folder) {
+  if (computer_folder.empty()) return {};
+  return {existing_folder_id(computer_folder), place_of(computer_folder)};
+}
+
+namespace {
+
+// A folder at the waiter's path, or among those recovered, holds a journal
+// of the set that waits.
+bool waiting_journal_stands(const FoundJournal& deciding, const Waiter& w, const std::vector<RecoveredFolder>& folders) {
   const std::string name = deciding.path.filename().string();
-  for (const auto& w : deciding.journal->waiters) {
-    if (const auto folder = locate(w.folder, folders)) {
-      if (!gone(*folder / name)) return false;
-      continue;
-    }
-    // Not known by its identifier (lost, or made anew): a folder at its
-    // path, or among those recovered, that holds a journal of the set is a
-    // share that still waits.
-    std::error_code ec;
-    if (fs::is_directory(w.folder.path, ec) && holds_waiting(w.folder.path, name)) return false;
-    for (const auto& f : folders)
-      if (f.path != deciding.folder && holds_waiting(f.path, name)) return false;
-    // Found nowhere: gone from this computer; another computer's folder may
-    // still wait, at a path this computer cannot see.
-    if (this_computer.empty() || w.computer != this_computer) return false;
-  }
+  std::error_code ec;
+  if (fs::is_directory(w.folder.path, ec) && holds_waiting(w.folder.path, name)) return true;
+  for (const auto& f : folders)
+    if (f.path != deciding.folder && holds_waiting(f.path, name)) return true;
+  return false;
+}
+
+// Each file of the share holds what the set put there.
+bool share_in_place(const fs::path& folder, const std::vector<ShareEntry>& entries) {
+  for (const auto& e : entries)
+    if (e.temporary.empty() ? !gone(folder / e.target) : !content_in_place(folder, e)) return false;
   return true;
 }
 
-void retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
-            const std::string& this_computer) {
-  if (nobody_waits(deciding, folders, this_computer)) {
-    remove_journal(deciding.path);
-    return;
+enum class WaiterIs { Done, Waiting, Unproven };
+
+// A waiter that a journal of an earlier version names by identifiers alone.
+WaiterIs judged_by_identifiers(const FoundJournal& deciding, const Waiter& w,
+                               const std::vector<RecoveredFolder>& folders, const Computer& here) {
+  if (const auto folder = locate(w.folder, folders))
+    return gone(*folder / deciding.path.filename()) ? WaiterIs::Done : WaiterIs::Waiting;
+  // Not known by its identifier (lost, or made anew): a folder at its
+  // path, or among those recovered, that holds a journal of the set is a
+  // share that still waits.
+  if (waiting_journal_stands(deciding, w, folders)) return WaiterIs::Waiting;
+  // Found nowhere: gone from this computer; another computer's folder may
+  // still wait, at a path this computer cannot see.
+  return !here.id.empty() && w.computer == here.id ? WaiterIs::Done : WaiterIs::Waiting;
+}
+
+WaiterIs judged(const FoundJournal& deciding, const Waiter& w, const std::vector<RecoveredFolder>& folders,
+                const Computer& here) {
+  if (!w.seen) return judged_by_identifiers(deciding, w, folders, here);
+  const auto folder = locate(w.folder, folders);
+  if ((folder && !gone(*folder / deciding.path.filename())) || waiting_journal_stands(deciding, w, folders))
+    return WaiterIs::Waiting;
+  // This computer by its identifier (where neither knows one, by its place
+  // alone), and by what a clone does not share.
+  const bool computer_by_id = w.computer == here.id;
+  const bool its_computer =
+      computer_by_id && same_place({w.seen->computer_inode, w.seen->place.host, w.seen->place.machine}, here.place);
+  // One that this computer would pass for by its identifier alone.
+  const bool unproven = computer_by_id && !here.id.empty();
+  if (!folder) {
+    // Found nowhere: gone from this computer; another computer's folder may
+    // still wait, at a path this computer cannot see.
+    if (here.id.empty()) return WaiterIs::Waiting;
+    return its_computer ? WaiterIs::Done : unproven ? WaiterIs::Unproven : WaiterIs::Waiting;
   }
-  if (deciding.journal->kind == Journal::Kind::Mark) return;
+  // A folder that carries its identifier: it is the waiter, done, only by
+  // its place and its share in place; a clone that nothing else tells
+  // holds the share as it was before the set.
+  if (its_computer && same_place(w.seen->place, place_of(*folder)) && share_in_place(*folder, w.seen->entries))
+    return WaiterIs::Done;
+  // Another computer's folder seen through a share waits for that
+  // computer's recovery; a folder of this one, or of a computer that this
+  // one would pass for, is not shown to be the waiter.
+  return unproven ? WaiterIs::Unproven : WaiterIs::Waiting;
+}
+
+}  // namespace
+
+Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here) {
+  Waiters out;
+  for (const auto& w : deciding.journal->waiters) {
+    const WaiterIs is = judged(deciding, w, folders, here);
+    out.wait = out.wait || is != WaiterIs::Done;
+    if (is == WaiterIs::Unproven && !out.unproven) out.unproven = w.folder;
+  }
+  return out;
+}
+
+Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here) {
+  const Waiters waiters = who_waits(deciding, folders, here);
+  if (!waiters.wait) {
+    remove_journal(deciding.path);
+    return waiters;
+  }
+  if (deciding.journal->kind == Journal::Kind::Mark) return waiters;
   Journal mark;
   mark.kind = Journal::Kind::Mark;
   mark.waiters = deciding.journal->waiters;
   write_bytes_atomic(deciding.path, journal_text(mark));
+  return waiters;
 }
 
 }  // namespace recovery
@@ -173,13 +235,13 @@ using recovery::retire;
 // What one recovery keeps track of.
 struct Recovery {
   std::vector<RecoveredFolder> folders;
-  std::string this_computer;
+  recovery::Computer this_computer;
   std::function<void(std::string_view note)> finish;
   SaveRecovery result;
   std::vector<const FoundJournal*> kept;  // journals that stay, with the temporaries they name
 
   void stuck(const FoundJournal& f, const FileError& e, std::optional<FolderRef> waits_for = std::nullopt) {
-    StuckSave s{f.path, e, {}, std::move(waits_for)};
+    StuckSave s{f.path, e, {}, std::move(waits_for), std::nullopt};
     if (f.journal)
       for (const auto& entry : f.journal->entries) s.files.push_back(f.folder / entry.target);
     result.stuck.push_back(std::move(s));
@@ -202,10 +264,21 @@ struct Recovery {
       return false;
     }
   }
+  // A deciding journal kept as a mark for a share that this computer would
+  // take for one of its own by identifiers alone: told, without a file that
+  // waits, so that it holds up neither opening nor a change here.
+  void tell_unproven(const FoundJournal& f, const recovery::Waiters& waiters) {
+    if (!waiters.unproven) return;
+    result.stuck.push_back({f.path, FileError(waiters.unproven->path, FileError::Step::Find, ENOENT), {}, std::nullopt,
+                            waiters.unproven});
+    kept.push_back(&f);
+  }
   // A mark that cannot be written or removed stays; it stops nothing.
-  void retire_quietly(const FoundJournal& deciding) {
+  // `told`: the mark is one of those found, told where it waits unproven.
+  void retire_quietly(const FoundJournal& deciding, bool told) {
     try {
-      retire(deciding, folders, this_computer);
+      const auto waiters = retire(deciding, folders, this_computer);
+      if (told) tell_unproven(deciding, waiters);
     } catch (const FileError&) {
     }
   }
@@ -236,7 +309,7 @@ struct Recovery {
     const auto deciding = recovery::deciding_folder(f, folders);
     if (!deciding || !recovered(*deciding, folders)) return;
     const FoundJournal d = read_journal(*deciding, f.path.filename().string());
-    if (d.journal && d.journal->kind == Journal::Kind::Mark) retire_quietly(d);
+    if (d.journal && d.journal->kind == Journal::Kind::Mark) retire_quietly(d, false);
   }
 
   // Step 4: a deciding share is completed, its note done again, and its
@@ -253,8 +326,9 @@ struct Recovery {
       }
     }
     try {
-      retire(f, folders, this_computer);
+      const auto waiters = retire(f, folders, this_computer);
       ++result.finished;
+      tell_unproven(f, waiters);
     } catch (const FileError& e) {
       stuck(f, e);
     }
@@ -292,7 +366,7 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
   Recovery r;
   r.folders = recovery::list_folders(folders);
   if (!computer_folder.empty()) {
-    r.this_computer = existing_folder_id(computer_folder);
+    r.this_computer = recovery::computer_at(computer_folder);
     // The computer folder is no folder saved into, and no other recovery
     // looks there: the leftovers of its identifier's writing go here.
     r.result.temporaries += remove_identity_leftovers(computer_folder);
@@ -307,7 +381,7 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
     else if (!f.journal)
       r.drop(f);
     else if (f.journal->kind == Journal::Kind::Mark)
-      r.retire_quietly(f);
+      r.retire_quietly(f, true);
     else if (f.journal->kind == Journal::Kind::Deciding)
       r.settle_deciding(f);
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/copy_or_original.h"
 #include "storage/save_journal.h"
 #include "text/fileerror.h"
 
@@ -25,6 +26,12 @@ struct StuckSave {
   FileError error;
   std::vector<std::filesystem::path> files;
   std::optional<FolderRef> waits_for;
+  // A share of a set whose files here are in place, in a folder that this
+  // computer would pass for by its identifiers alone but that is not shown
+  // to be it, done (a copy of it, or the folder it was copied from): the
+  // deciding journal stays as a mark for that folder's own computer, and
+  // names no file that waits.
+  std::optional<FolderRef> share_elsewhere;
 };
 // What recover_saves found and did.
 struct SaveRecovery {
@@ -77,9 +84,10 @@ std::vector<RecoveredFolder> list_folders(const std::vector<std::filesystem::pat
 std::vector<FoundJournal> find_journals(const std::vector<RecoveredFolder>& folders);
 // A folder a journal names: at its path when the folder there holds its
 // identifier (or when the journal names none), else the recovered folder
-// that holds it; nothing when it is found nowhere. A copy holds no
-// identifier of its own (storage/folder_identity.h): never found for the
-// folder it was copied from.
+// that holds it; nothing when it is found nowhere. A copy told by its inode
+// holds no identifier of its own (storage/folder_identity.h): never found
+// for the folder it was copied from. One that nothing tells so (a disk
+// image's clone) is found: who_waits checks its place and its share.
 std::optional<std::filesystem::path> locate(const FolderRef& ref, const std::vector<RecoveredFolder>& folders);
 // The folder of a waiting journal's deciding journal: the deciding folder
 // found by its identifier when it holds the deciding journal (or its mark),
@@ -94,17 +102,31 @@ std::optional<std::filesystem::path> deciding_folder(const FoundJournal& waiting
 // Nothing when that cannot be told: the deciding folder is found nowhere and
 // none of its files is in place.
 std::optional<bool> decided(const FoundJournal& waiting, const std::vector<RecoveredFolder>& folders);
-// No folder that waits for this deciding journal holds its journal any more
-// (I3): each is found by its identifier and holds none, or is of this
-// computer and found nowhere. A folder at a waiter's path, or among those
-// recovered, that holds a journal of the set that waits is a waiter that
-// still waits, whatever its identifier says.
-bool nobody_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
-                  const std::string& this_computer);
+// This computer as a waiter names it: its identifier (empty: none known)
+// and where its folder stands.
+struct Computer {
+  std::string id;
+  Place place;
+};
+Computer computer_at(const std::filesystem::path& computer_folder);
+// What the folders that wait for a deciding journal say of it (I3).
+struct Waiters {
+  bool wait = false;  // one still waits, or is not shown done
+  // One that a folder here, or this computer, would pass for by its
+  // identifiers alone, and that is not shown to be it and done.
+  std::optional<FolderRef> unproven;
+};
+// A waiter is done when no folder at its path or among those recovered holds
+// a journal of the set that waits, whatever its identifier says, and it is
+// this computer's (by its identifier and its place), and either its folder
+// (by its identifier and its place) holds its share in place, or no folder
+// carries its identifier here. A waiter of a journal of an earlier version
+// is known by its identifiers alone: found by its identifier and holding
+// none, or of this computer and found nowhere.
+Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here);
 // A deciding journal whose own share is done goes when nobody waits for
-// it, else it stays as a mark.
-void retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders,
-            const std::string& this_computer);
+// it, else it stays as a mark. What its waiters say.
+Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here);
 
 }  // namespace recovery
 

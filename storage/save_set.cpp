@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "storage/copy_or_original.h"
 #include "storage/folder_identity.h"
 
 namespace dorv {
@@ -61,11 +62,15 @@ std::vector<SaveSet::Share> SaveSet::plan_shares(const std::string& journal_name
   Share& deciding = shares.front();
   const FolderRef deciding_ref{folder_id(deciding.folder), absolute_folder(deciding.folder)};
   const std::string computer = computer_folder_.empty() ? std::string() : computer_id(computer_folder_);
+  const auto computer_inode = computer_folder_.empty() ? std::nullopt : telling_inode(computer_folder_);
   for (auto& p : shares) {
     if (&p == &deciding) continue;
     p.journal.kind = Journal::Kind::Waiting;
     p.journal.deciding = deciding_ref;
-    deciding.journal.waiters.push_back({computer, {folder_id(p.folder), absolute_folder(p.folder)}});
+    // Named also by what a copy of it does not share, and by its share.
+    deciding.journal.waiters.push_back({computer,
+                                        {folder_id(p.folder), absolute_folder(p.folder)},
+                                        Waiter::Seen{place_of(p.folder), computer_inode, p.journal.entries}});
   }
   return shares;
 }

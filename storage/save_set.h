@@ -24,18 +24,39 @@
 //              identifier and the folder's inode (storage/folder_identity.h).
 //              A journal names a folder by its identifier and its path, and
 //              a waiting folder also by the identifier of its computer (the
-//              all-users folder's): never by a host name.
+//              all-users folder's), by what a copy does not share (its place:
+//              the folder's inode, the host name and the machine identity's
+//              digest, and the inode of its computer's folder;
+//              storage/copy_or_original.h), and by its share (the names,
+//              sizes and digests it holds once done). An earlier version
+//              reads that last waiter's computer as one it is not, and
+//              leaves the waiter to it.
 //
 // A COPY AND A LOSS
 //   A copy of a folder (a cloned computer's all-users folder, a program
 //   folder copied file by file) carries the identifier of the folder it was
-//   copied from, but stands at an inode of its own: the record does not
-//   name it, so the identifier is not its own. Such a folder holds no
+//   copied from. Where it stands at an inode of its own, the record does
+//   not name it, so the identifier is not its own. Such a folder holds no
 //   identifier for any journal or recovery, and the next save gives it a
 //   fresh one before a journal names it: a copy is never taken for the
 //   folder it was copied from, neither as a deciding folder nor as a
-//   waiting one nor as the computer of one. (Where the file system makes
-//   inode numbers up, on FUSE and SMB clients, nothing tells a copy.)
+//   waiting one nor as the computer of one.
+//   Not every copy is told so. A disk image cloned byte for byte keeps every
+//   inode number, and so its record; identifiers that an earlier version
+//   wrote without a record are taken for its own by each copy's first
+//   start; where the file system makes inode numbers up (FUSE and SMB
+//   clients) the inode tells nothing. So a folder that carries a waiter's
+//   identifiers is that waiter only when its place agrees as well: another
+//   inode, host name, machine identity or computer folder's inode tells a
+//   clone. And a waiter that cannot be shown done is never taken for done
+//   (I3): a folder that passes for it is done only with its share in place.
+//   Where nothing differs (an image clone that kept the host name and the
+//   machine identity, seen where inodes are kept) only that share tells:
+//   the clone holds it as it was before the set, keeps the mark and is
+//   told, and the original's own start finishes the set. A clone whose
+//   files happen to hold the set's new content already is taken for the
+//   waiter: nothing of it is lost there, but the original's waiting share,
+//   finding no mark, is then dropped unseen.
 //   A folder that lost its identifier gets it back from its record; with
 //   the record lost too it gets a new one, and a journal still finds it at
 //   the path it names by the set's journal it holds there (I2, I3). The
@@ -78,12 +99,18 @@
 //       journal that names none), holds neither.
 //   I3. The deciding journal outlives every waiting journal of its set, as
 //       a mark once its own share is done: a waiting share always finds its
-//       set decided. It goes when no waiting folder holds its journal any
-//       more. A waiting folder is looked for by its identifier, at the path
-//       the journal names or among the folders recovered; a folder there
-//       that holds the set's waiting journal waits, whatever its identifier
-//       says; one of this computer that is found nowhere is gone; one of
-//       another computer waits for that computer's own recovery.
+//       set decided. It goes when every waiting folder is shown done. A
+//       folder at the path the journal names or among those recovered that
+//       holds the set's waiting journal waits, whatever its identifier
+//       says. Else a waiting folder is done when this computer is its
+//       computer (by identifier and place) and either the folder that
+//       carries its identifier stands at its place and holds its share in
+//       place, or no folder carries it here (it is gone). One of another
+//       computer waits for that computer's own recovery; one that this
+//       computer or a folder here passes for by identifiers alone, and is
+//       not shown done, waits and is told (a mark names no file: it holds up
+//       no save and no opening). A waiter of an earlier version's journal is
+//       known by its identifiers alone.
 //   I4. A waiting journal finds its deciding folder the same way. One whose
 //       deciding folder is found nowhere, and whose own files are not in
 //       place, cannot be decided: it stays and is told by name with the

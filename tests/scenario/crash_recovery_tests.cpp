@@ -390,34 +390,150 @@ std::map<std::string, std::string> second_stored_whole(bool shared) {
   return files_of(a.dir() / "perform", 2);
 }
 
+// Every file and folder under `root`: with their hidden record of where an
+// identifier was made taken away, as a version that wrote none left them.
+void as_the_previous_version_left(const fs::path& root) {
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().filename() == dorv::kFolderRecordFile) fs::remove(e.path());
+}
+
+// The start was told that a save waits for this mirror of the workstation it
+// was copied from.
+bool told_it_waits_for(const std::string& out, const fs::path& mirror) {
+  return out.find("оно ждет папку " + mirror.string() + " другого рабочего места, с которого скопировано это") !=
+         std::string::npos;
+}
+
 TEST(CrashRecovery, AClonedComputerNeverTakesTheOriginalsMirrorForItsOwn) {
   // B is a computer cloned from A after A's first save: A's program folder
-  // and all-users folder copied, with their identifiers, B's all-users
-  // folder at the path of A's (a namespace of its own). A saves a second
-  // network on the shared register and stops inside the window where
-  // journals wait; B starts first, then A.
+  // and all-users folder copied file by file, with their identifiers, B's
+  // all-users folder at the path of A's (a namespace of its own, A's host
+  // name). Copied as this version left them, or as the version before left
+  // them (identifiers without a record: each computer's first start of this
+  // version takes them for its own). A saves a second network on the shared
+  // register and stops inside the window where journals wait; B starts
+  // first, then A.
   const auto whole_new = second_stored_whole(true);
   ASSERT_FALSE(whole_new.empty());
-  for (int stop = 11; stop <= 22; ++stop) {
-    SCOPED_TRACE("stopped after step " + std::to_string(stop));
-    OneRegister r;
-    ASSERT_TRUE(r.a->export_example());
-    ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
-    const fs::path a_users = r.a->mirror().parent_path().parent_path();
-    r.b->copy_from(*r.a);
-    const fs::path b_users = r.b->mirror().parent_path().parent_path();
-    ASSERT_NE(a_users, b_users);
-    const auto b_mirror = files_of(b_users / "VIRN-Dorv" / "Perform", 1);
-    ASSERT_FALSE(b_mirror.empty());
-    r.b->share_mirror_of(*r.a);
-    if (!as_other_computer(*r.b, b_users, a_users))
-      GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
-    const auto saved = r.a->run(save_new_network(stop));
-    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
-    start_in_turn({r.b.get(), r.a.get()});
-    expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
-    EXPECT_TRUE(files_of(b_users / "VIRN-Dorv" / "Perform", 2).empty());
-    EXPECT_EQ(files_of(b_users / "VIRN-Dorv" / "Perform", 1), b_mirror);
+  for (const bool previous_version : {false, true})
+    for (int stop = 11; stop <= 22; ++stop) {
+      SCOPED_TRACE(std::string(previous_version ? "copied from the previous version" : "copied") +
+                   ", stopped after step " + std::to_string(stop));
+      OneRegister r;
+      ASSERT_TRUE(r.a->export_example());
+      ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
+      const fs::path a_users = r.a->mirror().parent_path().parent_path();
+      r.b->copy_from(*r.a);
+      const fs::path b_users = r.b->mirror().parent_path().parent_path();
+      ASSERT_NE(a_users, b_users);
+      if (previous_version)
+        for (const fs::path& root : {r.a->dir(), r.b->dir(), a_users, b_users, r.shared}) as_the_previous_version_left(root);
+      const auto b_mirror = files_of(b_users / "VIRN-Dorv" / "Perform", 1);
+      ASSERT_FALSE(b_mirror.empty());
+      r.b->share_mirror_of(*r.a);
+      if (!as_other_computer(*r.b, b_users, a_users))
+        GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
+      const auto saved = r.a->run(save_new_network(stop));
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      // A file copy is told by its inode and holds no identifier of A's; the
+      // previous version's copy took A's for its own: its start is told that
+      // A's mirror waits, once the set is decided.
+      const auto first = r.b->run("answer OK\n" + kShow);
+      EXPECT_EQ(first.exit_code, 0) << first.err;
+      EXPECT_EQ(told_it_waits_for(first.out, r.a->mirror()), previous_version && stop >= 12) << first.out;
+      if (!previous_version) {
+        EXPECT_EQ(first.out.find("MSGBOX"), std::string::npos) << first.out;
+      }
+      start_in_turn({r.a.get(), r.b.get()});
+      expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
+      EXPECT_TRUE(files_of(b_users / "VIRN-Dorv" / "Perform", 2).empty());
+      EXPECT_EQ(files_of(b_users / "VIRN-Dorv" / "Perform", 1), b_mirror);
+    }
+}
+
+// An ext4 file system in an image file, loop-mounted at a folder while it
+// lives.
+class MountedImage {
+ public:
+  MountedImage(fs::path image, fs::path at) : image_(std::move(image)), at_(std::move(at)) {
+    fs::create_directories(at_);
+    mounted_ = std::system(("truncate -s 32M '" + image_.string() + "' && mkfs.ext4 -q -F '" + image_.string() +
+                            "' > /dev/null 2>&1 && mount -o loop '" + image_.string() + "' '" + at_.string() + "'")
+                               .c_str()) == 0;
+  }
+  ~MountedImage() {
+    if (mounted_) unmount();
+  }
+  bool mounted() const { return mounted_; }
+  // A byte copy of the image, taken while it is not mounted.
+  bool copy_to(const fs::path& copy) {
+    unmount();
+    const bool copied = std::system(("cp '" + image_.string() + "' '" + copy.string() + "'").c_str()) == 0;
+    mounted_ = std::system(("mount -o loop '" + image_.string() + "' '" + at_.string() + "'").c_str()) == 0;
+    return copied && mounted_;
+  }
+
+ private:
+  void unmount() {
+    mounted_ = false;
+    std::system(("umount '" + at_.string() + "'").c_str());
+  }
+  fs::path image_, at_;
+  bool mounted_ = false;
+};
+
+TEST(CrashRecovery, ADiskImageCloneNeverTakesTheOriginalsMirrorForItsOwn) {
+  // A's all-users folder is a file system of its own; B's is a byte copy of
+  // it made after A's first save (every inode number the same), mounted at
+  // the same path in a namespace of its own, under another host name with
+  // A's machine identity or one of its own, or under A's host name and
+  // machine identity, where nothing tells the clone. A saves a second
+  // network on the shared register and stops; B starts first, then A.
+  const auto whole_new = second_stored_whole(true);
+  ASSERT_FALSE(whole_new.empty());
+  struct Case {
+    const char* what;
+    bool own_host, own_machine;
+  };
+  const Case cases[] = {{"A's machine identity", true, false},
+                        {"a machine identity of its own", true, true},
+                        {"A's host name and machine identity", false, false}};
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  for (const Case& c : cases) {
+    std::vector<int> lost;
+    for (int stop = 11; stop <= 22; ++stop) {
+      SCOPED_TRACE(std::string(c.what) + ", stopped after step " + std::to_string(stop));
+      OneRegister r;
+      ASSERT_TRUE(r.a->export_example());
+      const fs::path a_users = r.a->mirror().parent_path().parent_path();
+      MountedImage image(r.a->beside("users.img"), a_users);
+      if (!image.mounted()) GTEST_SKIP() << "no loop device may be mounted here";
+      ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
+      const fs::path copy = r.b->beside("users.img");
+      ASSERT_TRUE(image.copy_to(copy));
+      const fs::path machine = r.b->beside("machine-id");
+      dorv::write_bytes(machine, "0123456789abcdef0123456789abcdef\n");
+      const fs::path script = r.b->beside("as_clone.sh");
+      dorv::write_bytes(script,
+                        "hostname \"$1\" && mount -o loop \"$2\" \"$3\" && "
+                        "{ [ -z \"$4\" ] || mount --bind \"$4\" /etc/machine-id; } && shift 4 && exec \"$@\"\n");
+      if (std::system("unshare -mu true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
+      r.b->share_mirror_of(*r.a);
+      r.b->run_through("unshare -mu sh '" + script.string() + "' '" + (c.own_host ? "wsB" : host) + "' '" +
+                       copy.string() + "' '" + a_users.string() + "' '" + (c.own_machine ? machine.string() : "") +
+                       "' ");
+      const auto saved = r.a->run(save_new_network(stop));
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      const auto first = r.b->run("answer OK\n" + kShow);
+      ASSERT_EQ(first.exit_code, 0) << first.err;
+      EXPECT_EQ(told_it_waits_for(first.out, r.a->mirror()), stop >= 12) << first.out;
+      start_in_turn({r.a.get(), r.b.get()});
+      expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
+      if (!files_of(r.shared / "perform", 2).empty() && files_of(r.a->mirror(), 2).empty()) lost.push_back(stop);
+    }
+    EXPECT_TRUE(lost.empty()) << c.what << ": the mirror lost the calculation after " << lost.size() << " stops";
   }
 }
 
@@ -488,6 +604,56 @@ TEST(CrashRecovery, ASaveCutShortWhoseFolderLostItsIdentifierIsFinishedAndTheNex
       EXPECT_EQ(files_of(a.mirror(), 1), stored);
       EXPECT_EQ(record_of(a.dir() / "prr.kat", 1), own.empty() ? L" 1-T|Новый склад" : L" 1-T|Склад после сбоя");
     }
+}
+
+TEST(CrashRecovery, ASaveCutShortUnderAStrictUmaskIsFinishedByAnotherUser) {
+  // A program folder that every user may write; its owner saves a new
+  // network under umask 077 and stops after a step; another user starts
+  // next and finishes or undoes the save without a word.
+  std::map<std::string, std::string> whole_new;
+  {
+    ScenarioFolder a(false, quick_folder());
+    ASSERT_TRUE(a.export_example());
+    ASSERT_EQ(a.run(save_new_network(0)).exit_code, 0);
+    whole_new = files_of(a.dir() / "perform", 1);
+  }
+  ASSERT_FALSE(whole_new.empty());
+  int steps = 0;
+  for (int stop = 1; stop < 40; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    ScenarioFolder a(false, quick_folder());
+    ASSERT_TRUE(a.export_example());
+    ASSERT_EQ(a.run(kShow).exit_code, 0);
+    ASSERT_EQ(std::system(("chmod -R a+rwX '" + a.dir().string() + "'").c_str()), 0);
+    a.run_through("umask 077; ");
+    const auto saved = a.run(save_new_network(stop));
+    if (saved.exit_code == 0) break;
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    steps = stop;
+    a.run_through("setpriv --reuid 65534 --regid 65534 --clear-groups ");
+    const auto start = a.run(kShow);
+    EXPECT_EQ(start.exit_code, 0) << start.err;
+    EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+    const auto stored = files_of(a.dir() / "perform", 1);
+    EXPECT_TRUE(stored.empty() || stored == whole_new) << stored.size();
+    EXPECT_EQ(record_of(a.dir() / "prr.kat", 1), stored.empty() ? L"" : L" 1-T|Новый склад");
+  }
+  EXPECT_GT(steps, 10);
+}
+
+TEST(CrashRecovery, WhatAWritingOfTheComputersIdentifierLeftGoesAtTheNextStart) {
+  // A kill while the computer's identifier was written: nothing else is
+  // left anywhere.
+  ScenarioFolder a(false, quick_folder());
+  a.use_mirror();
+  ASSERT_TRUE(a.export_example());
+  ASSERT_EQ(a.run(save_new_network(0)).exit_code, 0);
+  const fs::path left[] = {a.mirror().parent_path() / ".dorv-folder.id.tmp4711",
+                           a.mirror().parent_path() / ".dorv-folder.made.tmp815"};
+  for (const auto& f : left) dorv::write_bytes(f, "0123");
+  start_in_turn({&a});
+  for (const auto& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::exists(a.mirror().parent_path() / dorv::kFolderIdFile));
 }
 
 }  // namespace

@@ -124,13 +124,21 @@ TEST_F(SafeSave, AFullOrReadOnlyFileSystemFailsTheSaveAndLosesNothing) {
   }
 }
 
-TEST_F(SafeSave, TheSavedFileKeepsItsPermissionsAndALinkStaysALink) {
+TEST_F(SafeSave, TheSavedFileKeepsItsPermissionsReadableByAllAndALinkStaysALink) {
+  // Every user of a shared folder may read what a save leaves there,
+  // whatever its maker's umask: the file and its temporary alike.
   const fs::path file = dir_ / "sign.txt";
+  const mode_t umask_before = ::umask(077);
+  write_bytes_atomic(dir_ / "made.txt", "made");
   write_bytes(file, "old");
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
   write_bytes_atomic(file, "new");
+  ::umask(umask_before);
+  const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  EXPECT_EQ(fs::status(dir_ / "made.txt").permissions(), readable | fs::perms::owner_write);
+  fs::remove(dir_ / "made.txt");
   EXPECT_EQ(read_bytes(file), "new");
-  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(file).permissions(), readable | fs::perms::owner_write | fs::perms::group_write);
   // But never the rights of its owner or group to whoever runs it (a
   // change of owner, where it is allowed, drops no set-group bit on a file
   // its group may not run).
@@ -599,28 +607,114 @@ TEST_F(SaveSetTest, AFolderAJournalNamesIsFoundAtItsPathOrByItsIdentifier) {
 
 TEST_F(SaveSetTest, ACopyAtTheSamePathIsNeverTakenForTheFolderItWasCopiedFrom) {
   // A computer cloned from A: its all-users folder and mirror copied, with
-  // their identifiers, before A saves and stops once the set is decided.
+  // their identifiers, before A saves and stops once the set is decided; as
+  // this version left them, or as the version before left them (no record
+  // of where an identifier was made: each computer takes it for its own).
   // The clone recovers the shared folder first, its copy at the path of A's
   // mirror; then A recovers.
-  const fs::path computer_a = dir_ / "computer-a", computer_b = dir_ / "computer-b";
-  fs::create_directories(computer_a);
-  ASSERT_EQ(computer_id(computer_a).size(), 32u);
-  ASSERT_EQ(folder_id(mirror()).size(), 32u);
-  fs::copy(computer_a, computer_b, fs::copy_options::recursive);
-  fs::copy(mirror(), dir_ / "mirror-of-b", fs::copy_options::recursive);
-  ASSERT_TRUE(save_stopped_after(kDecided, computer_a));
-  fs::rename(mirror(), dir_ / "mirror-of-a");
-  fs::rename(dir_ / "mirror-of-b", mirror());
-  const auto by_b = recover_saves({perform(), mirror()}, enter(), computer_b);
-  EXPECT_TRUE(by_b.stuck.empty());
-  EXPECT_EQ(state(perform()), with_journal("new", perform()));  // the mark stays for A's mirror
+  for (const bool previous_version : {false, true}) {
+    SCOPED_TRACE(previous_version ? "copied from the previous version" : "copied");
+    fs::remove_all(dir_);
+    SetUp();
+    const fs::path computer_a = dir_ / "computer-a", computer_b = dir_ / "computer-b";
+    fs::create_directories(computer_a);
+    ASSERT_EQ(computer_id(computer_a).size(), 32u);
+    ASSERT_EQ(folder_id(mirror()).size(), 32u);
+    if (previous_version)
+      for (const fs::path& folder : {computer_a, mirror()}) fs::remove(folder / kFolderRecordFile);
+    fs::copy(computer_a, computer_b, fs::copy_options::recursive);
+    fs::copy(mirror(), dir_ / "mirror-of-b", fs::copy_options::recursive);
+    ASSERT_TRUE(save_stopped_after(kDecided, computer_a));
+    fs::rename(mirror(), dir_ / "mirror-of-a");
+    fs::rename(dir_ / "mirror-of-b", mirror());
+    const auto by_b = recover_saves({perform(), mirror()}, enter(), computer_b);
+    // The previous version's copy holds A's identifiers as its own: the mark
+    // it does not retire is told, and holds up nothing here.
+    ASSERT_EQ(by_b.stuck.size(), previous_version ? 1u : 0u);
+    if (previous_version) {
+      ASSERT_TRUE(by_b.stuck[0].share_elsewhere.has_value());
+      EXPECT_EQ(by_b.stuck[0].share_elsewhere->path, fs::absolute(mirror()).lexically_normal());
+      EXPECT_TRUE(by_b.stuck[0].files.empty());
+    }
+    EXPECT_EQ(state(perform()), with_journal("new", perform()));  // the mark stays for A's mirror
+    EXPECT_EQ(state(mirror()), "old");
+    fs::rename(mirror(), dir_ / "mirror-of-b");
+    fs::rename(dir_ / "mirror-of-a", mirror());
+    const auto by_a = recover_saves({perform(), mirror()}, enter(), computer_a);
+    EXPECT_TRUE(by_a.stuck.empty());
+    EXPECT_EQ(state(perform()), "new");
+    EXPECT_EQ(state(mirror()), "new");
+  }
+}
+
+TEST_F(SaveSetTest, AWaitingFolderThatNothingTellsFromItsCloneIsDoneOnlyWithItsShareInPlace) {
+  // The waiting folder as a clone that kept inode, host name and machine
+  // identity sees it: its identifiers, no journal of the set, the files as
+  // they were before (here A's own mirror with its journal and temporaries
+  // put aside). The mark is not retired, and is told; with them back, A's
+  // recovery finishes the set.
+  const fs::path computer = dir_ / "computer", aside = dir_ / "aside";
+  fs::create_directories(computer);
+  fs::create_directories(aside);
+  ASSERT_TRUE(save_stopped_after(kDecided, computer));
+  std::vector<std::string> hidden;
+  for (const auto& e : fs::directory_iterator(mirror()))
+    if (dorv::testing::left_by_a_save(e.path().filename().string())) hidden.push_back(e.path().filename().string());
+  ASSERT_EQ(hidden.size(), 3u);  // the journal and two temporaries
+  for (const auto& name : hidden) fs::rename(mirror() / name, aside / name);
+  const auto as_clone = recover_saves({perform(), mirror()}, enter(), computer);
+  ASSERT_EQ(as_clone.stuck.size(), 1u);
+  ASSERT_TRUE(as_clone.stuck[0].share_elsewhere.has_value());
+  EXPECT_EQ(state(perform()), with_journal("new", perform()));
   EXPECT_EQ(state(mirror()), "old");
-  fs::rename(mirror(), dir_ / "mirror-of-b");
-  fs::rename(dir_ / "mirror-of-a", mirror());
-  const auto by_a = recover_saves({perform(), mirror()}, enter(), computer_a);
-  EXPECT_TRUE(by_a.stuck.empty());
+  for (const auto& name : hidden) fs::rename(aside / name, mirror() / name);
+  const auto own = recover_saves({perform(), mirror()}, enter(), computer);
+  EXPECT_TRUE(own.stuck.empty());
   EXPECT_EQ(state(perform()), "new");
   EXPECT_EQ(state(mirror()), "new");
+}
+
+TEST(SaveJournal, AWaiterIsReadAsWrittenAndOneKnownByIdentifiersAloneAsAnEarlierVersionWroteIt) {
+  Journal j;
+  j.entries.push_back({".dorv-1in.prr.tmp7", "1in.prr", std::pair{std::uint64_t{9}, std::uint64_t{0xabc}}});
+  const std::string computer(32, 'c');
+  j.waiters.push_back({computer,
+                       {std::string(32, 'f'), "/users/VIRN-Dorv/Perform"},
+                       Waiter::Seen{{42, "ws\nA", "m"}, std::nullopt, {{"", "1angl.txt", std::nullopt}, j.entries[0]}}});
+  const auto read = parse_journal(journal_text(j));
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->waiters.size(), 1u);
+  const Waiter& w = read->waiters[0];
+  EXPECT_EQ(w.computer, computer);
+  EXPECT_EQ(w.folder.id, std::string(32, 'f'));
+  ASSERT_TRUE(w.seen);
+  EXPECT_EQ(w.seen->place.inode, std::optional<std::uint64_t>(42));
+  EXPECT_EQ(w.seen->place.host, "ws\nA");
+  EXPECT_EQ(w.seen->place.machine, "m");
+  EXPECT_FALSE(w.seen->computer_inode);
+  ASSERT_EQ(w.seen->entries.size(), 2u);
+  EXPECT_EQ(w.seen->entries[0].target, "1angl.txt");
+  EXPECT_EQ(w.seen->entries[1].content, j.entries[0].content);
+
+  // The waiter's line as an earlier version reads it: one field for the
+  // computer, which is no identifier of any computer; and what such a
+  // version wrote, or a field this one cannot read, knows the waiter by
+  // its identifiers alone (the latter by none of a computer).
+  struct Case {
+    const char* what;
+    std::string field;
+    std::string computer;
+  };
+  const Case cases[] = {{"an earlier version's", computer, computer},
+                        {"unreadable", computer + "\nat 2:ws", computer + "\nat 2:ws"}};
+  for (const Case& c : cases) {
+    const std::string text = "VIRN-Dorv save journal\ndecides\nwaiter " + std::to_string(c.field.size()) + ":" +
+                             c.field + " 0: 6:/users\nnote 0:\nend\n";
+    const auto old = parse_journal(text);
+    ASSERT_TRUE(old) << c.what;
+    EXPECT_EQ(old->waiters.at(0).computer, c.computer) << c.what;
+    EXPECT_FALSE(old->waiters.at(0).seen) << c.what;
+  }
 }
 
 TEST_F(SaveSetTest, AFolderThatLostItsIdentifierIsStillFoundByTheJournalItHolds) {
