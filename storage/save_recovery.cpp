@@ -168,11 +168,22 @@ WaiterIs judged_by_identifiers(const FoundJournal& deciding, const Waiter& w,
 }
 
 WaiterIs judged(const FoundJournal& deciding, const Waiter& w, const std::vector<RecoveredFolder>& folders,
-                const Computer& here) {
+                const Computer& here, const std::vector<fs::path>& finished_here) {
   if (!w.seen) return judged_by_identifiers(deciding, w, folders, here);
   const auto folder = locate(w.folder, folders);
   if ((folder && !gone(*folder / deciding.path.filename())) || waiting_journal_stands(deciding, w, folders))
     return WaiterIs::Waiting;
+  // A folder that held the set's waiting journal and has just finished its
+  // share is the waiter, whatever its computer is called now (a host name
+  // that changed across the crash): a copy made before the set never held
+  // that journal.
+  const auto finished = [&](const fs::path& f) {
+    std::error_code ec;
+    return fs::equivalent(f, *folder, ec);
+  };
+  if (folder && std::any_of(finished_here.begin(), finished_here.end(), finished) &&
+      share_in_place(*folder, w.seen->entries))
+    return WaiterIs::Done;
   // This computer by its identifier (where neither knows one, by its place
   // alone), and by what a clone does not share.
   const bool computer_by_id = w.computer == here.id;
@@ -199,18 +210,20 @@ WaiterIs judged(const FoundJournal& deciding, const Waiter& w, const std::vector
 
 }  // namespace
 
-Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here) {
+Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
+                  const std::vector<fs::path>& finished_here) {
   Waiters out;
   for (const auto& w : deciding.journal->waiters) {
-    const WaiterIs is = judged(deciding, w, folders, here);
+    const WaiterIs is = judged(deciding, w, folders, here, finished_here);
     out.wait = out.wait || is != WaiterIs::Done;
     if (is == WaiterIs::Unproven && !out.unproven) out.unproven = w.folder;
   }
   return out;
 }
 
-Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here) {
-  const Waiters waiters = who_waits(deciding, folders, here);
+Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
+               const std::vector<fs::path>& finished_here) {
+  const Waiters waiters = who_waits(deciding, folders, here, finished_here);
   if (!waiters.wait) {
     remove_journal(deciding.path);
     return waiters;
@@ -236,6 +249,8 @@ using recovery::retire;
 struct Recovery {
   std::vector<RecoveredFolder> folders;
   recovery::Computer this_computer;
+  // The folders whose waiting share this recovery finished.
+  std::vector<fs::path> finished_waiting;
   std::function<void(std::string_view note)> finish;
   SaveRecovery result;
   std::vector<const FoundJournal*> kept;  // journals that stay, with the temporaries they name
@@ -277,7 +292,7 @@ struct Recovery {
   // `told`: the mark is one of those found, told where it waits unproven.
   void retire_quietly(const FoundJournal& deciding, bool told) {
     try {
-      const auto waiters = retire(deciding, folders, this_computer);
+      const auto waiters = retire(deciding, folders, this_computer, finished_waiting);
       if (told) tell_unproven(deciding, waiters);
     } catch (const FileError&) {
     }
@@ -303,6 +318,7 @@ struct Recovery {
       return;
     }
     ++result.finished;
+    finished_waiting.push_back(f.folder);
     // The deciding journal may be waiting for this folder alone. A journal
     // in a shared folder could have been written by anyone who writes there:
     // the deciding folder is changed only when it is one of those recovered.
@@ -326,7 +342,7 @@ struct Recovery {
       }
     }
     try {
-      const auto waiters = retire(f, folders, this_computer);
+      const auto waiters = retire(f, folders, this_computer, finished_waiting);
       ++result.finished;
       tell_unproven(f, waiters);
     } catch (const FileError& e) {

@@ -120,13 +120,17 @@ struct Waiters {
 // a journal of the set that waits, whatever its identifier says, and it is
 // this computer's (by its identifier and its place), and either its folder
 // (by its identifier and its place) holds its share in place, or no folder
-// carries its identifier here. A waiter of a journal of an earlier version
+// carries its identifier here; or its folder held the set's waiting journal
+// and has just finished its share (`finished_here`: the folders whose
+// waiting share the caller finished). A waiter of a journal of an earlier version
 // is known by its identifiers alone: found by its identifier and holding
 // none, or of this computer and found nowhere.
-Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here);
+Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
+                  const std::vector<std::filesystem::path>& finished_here = {});
 // A deciding journal whose own share is done goes when nobody waits for
 // it, else it stays as a mark. What its waiters say.
-Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here);
+Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
+               const std::vector<std::filesystem::path>& finished_here = {});
 
 }  // namespace recovery
 

@@ -105,7 +105,11 @@
 //       says. Else a waiting folder is done when this computer is its
 //       computer (by identifier and place) and either the folder that
 //       carries its identifier stands at its place and holds its share in
-//       place, or no folder carries it here (it is gone). One of another
+//       place, or no folder carries it here (it is gone). A folder that
+//       held the set's waiting journal and has just finished its share is
+//       the waiter and done, whatever its computer is called now (a host
+//       name changed across the crash): a copy made before the set never
+//       held that journal. One of another
 //       computer waits for that computer's own recovery; one that this
 //       computer or a folder here passes for by identifiers alone, and is
 //       not shown done, waits and is told (a mark names no file: it holds up

@@ -606,6 +606,30 @@ TEST(CrashRecovery, ASaveCutShortWhoseFolderLostItsIdentifierIsFinishedAndTheNex
     }
 }
 
+TEST(CrashRecovery, AComputerWhoseHostNameChangedAcrossTheCrashFinishesItsOwnSaveWithoutAWord) {
+  // A container gets another host name at each start: its own save cut
+  // short after the set was decided is finished by its next start, and
+  // nothing of it is left to be told at the one after.
+  const auto whole_new = stored_whole_in_a_folder_of_its_own();
+  ASSERT_FALSE(whole_new.empty());
+  if (std::system("unshare -u sh -c 'hostname renamed-host' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no namespace with a host name of its own may be made here";
+  for (int stop = 12; stop <= 17; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    ScenarioFolder a(false, quick_folder());
+    a.use_mirror();
+    ASSERT_TRUE(a.export_example());
+    const auto saved = a.run(save_new_network(stop));
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    a.run_through("unshare -u sh -c 'hostname renamed-host && exec \"$@\"' sh ");
+    start_in_turn({&a, &a});
+    expect_whole_and_mirrored(a.dir() / "perform", a.mirror(), 1, whole_new);
+    for (const fs::path& folder : {a.dir() / "perform", a.mirror()})
+      for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".dorv-save-")) << e.path();
+  }
+}
+
 TEST(CrashRecovery, ASaveCutShortUnderAStrictUmaskIsFinishedByAnotherUser) {
   // A program folder that every user may write; its owner saves a new
   // network under umask 077 and stops after a step; another user starts
