@@ -614,7 +614,7 @@ TEST(CrashRecovery, AComputerWhoseHostNameChangedAcrossTheCrashFinishesItsOwnSav
   ASSERT_FALSE(whole_new.empty());
   if (std::system("unshare -u sh -c 'hostname renamed-host' > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "no namespace with a host name of its own may be made here";
-  for (int stop = 12; stop <= 17; ++stop) {
+  for (int stop = 11; stop <= 22; ++stop) {
     SCOPED_TRACE("stopped after step " + std::to_string(stop));
     ScenarioFolder a(false, quick_folder());
     a.use_mirror();
