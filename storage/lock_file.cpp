@@ -260,7 +260,8 @@ LockHolder holder_of(const fs::path& name, const Found& found) {
 // ---------------------------------------------------------------- taking
 
 // A temporary file of a taker beside lock file `lock`: "." + its name + "."
-// + 16 hex digits; a break lock's temporaries carry ".break" in between.
+// + 16 hex digits; a break lock's temporaries, and break locks moved aside
+// to be removed, carry ".break" in between.
 std::string temporary_prefix(const fs::path& lock) { return "." + lock.filename().string() + "."; }
 
 bool temporary_of(const std::string& name, const std::string& prefix) {
@@ -484,17 +485,15 @@ bool take_break_lock(const fs::path& name, const fs::path& breaker, Held& held, 
   for (;;) {
     const Attempt attempt = take_once(name, breaker, held);
     if (attempt == Attempt::Taken) return true;
-    if (attempt == Attempt::Found) {
-      if (auto found = inspect(name, breaker)) {
-        if (found->liveness == Liveness::Dead) {
-          remove_aside(name, found->stamp);
-          continue;
-        }
-        blocking = std::move(found);
-      }
+    std::optional<Found> found;
+    if (attempt == Attempt::Found) found = inspect(name, breaker);
+    if (found && found->liveness == Liveness::Dead) {
+      remove_aside(name, found->stamp);
+    } else if (found) {
+      blocking = std::move(found);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -544,13 +543,18 @@ Broken break_found(const fs::path& name, const LockFileStamp& judged, std::optio
 // Removes what is left beside a lock of its break locks, where dead: a
 // break lock of a taker that crashed, and a break lock's break lock that the
 // version before this one made.
+// Nothing depends on it: what cannot be removed (no right to the folder)
+// stays.
 void remove_dead_break_locks(const fs::path& name, const fs::path& file) {
   for (const std::string_view suffix : {kBreakSuffix, kBreakOfBreakSuffix}) {
     const fs::path left = file.parent_path() / (file.filename().string() + std::string(suffix));
     struct stat st {};
     if (::lstat(left.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (const auto found = inspect(name, left); found && found->liveness == Liveness::Dead)
-      remove_aside(name, found->stamp);
+    try {
+      if (const auto found = inspect(name, left); found && found->liveness == Liveness::Dead)
+        remove_aside(name, found->stamp);
+    } catch (const FileError&) {
+    }
   }
 }
 

@@ -169,43 +169,24 @@ HolderRecord read_holder_text(std::string_view bytes) {
 }
 
 Liveness judge(const HolderRecord& record, const Standpoint& where) {
+  // The rows of the table at the head of lock_file.h, in its order.
   using Process = Standpoint::Process;
-  // 1. A process asked on this computer decides: no kernel lock, which any
-  //    user who may read the file can take, keeps a gone holder alive.
-  if (where.left_by_this_process) return Liveness::Dead;
-  if (where.process == Process::Gone) return Liveness::Dead;
-  if (where.process == Process::Running && record.identified()) return Liveness::Alive;
-  // 2. Its holder's kernel lock, where its way kept one.
-  if (record.kept_kernel_locks()) {
-    if (where.kernel == KernelLock::Held) return Liveness::Alive;
-    // A free kernel lock proves its holder gone only where that holder's
-    // locks would reach the file as this program sees it: a local file
-    // system, and for a holder of this version in this boot the very file
-    // (device and inode) it locked.
-    const bool free_here = where.kernel == KernelLock::Free && where.local;
-    switch (record.format) {
-      case HolderFormat::Unreadable:
-        if (free_here && !where.just_made) return Liveness::Dead;
-        break;
-      case HolderFormat::KernelHeld:
-        if (free_here) return Liveness::Dead;
-        break;
-      case HolderFormat::Identified:
-        if (free_here && where.same_boot) return Liveness::Dead;
-        break;
-      case HolderFormat::Current:
-        if (free_here && where.same_boot && where.same_lock_file) return Liveness::Dead;
-        break;
-      default:
-        break;
-    }
-  }
-  // 3. A process of this computer that runs, for a way that held by the
-  //    file alone or by flock: alive while it runs.
-  if (where.process == Process::Running) return Liveness::Alive;
-  // 4. This computer before a restart.
-  if (record.identified() && where.boot_before_restart) return Liveness::Dead;
-  return Liveness::Unknown;
+  const bool free_here = where.kernel == KernelLock::Free && where.local;
+  const bool identified = record.identified();
+  if (where.left_by_this_process) return Liveness::Dead;                                         // 1
+  if (where.process == Process::Gone) return Liveness::Dead;                                     // 2
+  if (where.process == Process::Running && identified) return Liveness::Alive;                   // 3
+  if (record.kept_kernel_locks() && where.kernel == KernelLock::Held) return Liveness::Alive;    // 4
+  if (free_here && ((record.format == HolderFormat::Unreadable && !where.just_made) ||           // 5
+                    record.format == HolderFormat::KernelHeld))
+    return Liveness::Dead;
+  if (free_here && where.same_boot &&                                                            // 6
+      (record.format == HolderFormat::Identified ||
+       (record.format == HolderFormat::Current && where.same_lock_file)))
+    return Liveness::Dead;
+  if (where.process == Process::Running) return Liveness::Alive;                                 // 7
+  if (identified && where.boot_before_restart) return Liveness::Dead;                            // 8
+  return Liveness::Unknown;                                                                      // 9
 }
 
 void ask_this_computer(const HolderRecord& record, Standpoint& where) {

@@ -45,14 +45,6 @@ std::string host() {
   return name;
 }
 
-// A process number that no process has now: a child that has ended.
-pid_t gone_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 // The text this version writes, for a holder like this process but for what
 // `change` makes of it; without `lock_file`, as the version before this one
 // wrote it.
@@ -108,7 +100,7 @@ class LockFileTest : public ::testing::Test {
 
 TEST_F(LockFileTest, ALockLeftByAHolderKnownToBeGoneIsTakenAtOnce) {
   const std::string me = host();
-  const std::string gone = std::to_string(gone_pid());
+  const std::string gone = std::to_string(dorv::testing::ended_process());
   // As each kind of holder that crashed leaves it, nobody holding a kernel
   // lock on it (the folder is on a local file system).
   struct Case {
@@ -323,7 +315,7 @@ TEST_F(LockFileTest, DeadBreakLocksAtEveryDepthAreRemovedAtOnce) {
   // it took a dead lock over, then one that crashed while it removed that
   // taker's break lock (the version before this one took a break lock's
   // break lock for that).
-  const std::string dead = current_text([](ProcessIdentity& h) { h.pid = gone_pid(); });
+  const std::string dead = current_text([](ProcessIdentity& h) { h.pid = dorv::testing::ended_process(); });
   const std::vector<std::vector<std::string>> cases = {
       {"prr.lck", "prr.lck.break"},
       {"prr.lck", "prr.lck.break", "prr.lck.break.break"},
@@ -352,7 +344,7 @@ TEST_F(LockFileTest, DeadBreakLocksAtEveryDepthAreRemovedAtOnce) {
 TEST_F(LockFileTest, ABreakLockInTheWayIsNamedAndOnlyTheVeryFileJudgedIsRemoved) {
   // A dead lock, and beside it a break lock of another computer's taker,
   // which nobody can tell alive.
-  write_bytes(at("prr.lck"), current_text([](ProcessIdentity& h) { h.pid = gone_pid(); }));
+  write_bytes(at("prr.lck"), current_text([](ProcessIdentity& h) { h.pid = dorv::testing::ended_process(); }));
   const auto far_text = [](long long pid) {
     return current_text([&](ProcessIdentity& h) { h.host = "far-host", h.pid = pid, h.boot = kAnotherBoot; });
   };

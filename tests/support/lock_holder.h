@@ -1,9 +1,10 @@
 // Holders of a lock file in a process of their own.
 //
 // LockHeldByAnotherProcess holds it as the program did before this version:
-// the way before this one kept a kernel lock (flock) on the file with its
-// text "host pid", a token and "kernel"; the earliest way made the file
-// exclusively with the one line "host pid" and held no kernel lock. It holds
+// the flock version kept a kernel lock (flock) on the file with its text
+// "host pid", a token and "kernel"; the earliest version made the file
+// exclusively with the one line "host pid" and held no kernel lock, and the
+// version after it did the same with a token as the second line. It holds
 // until the test lets it go (or the object ends); the process then ends
 // without removing the file, and the kernel drops its lock.
 //
@@ -26,7 +27,15 @@
 
 namespace dorv::testing {
 
-enum class EarlierVersion { Previous, Earliest };
+// A process number that no process has now: a child that has ended.
+inline pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+enum class EarlierVersion { Previous, Earliest, EarliestWithToken };
 
 class LockHeldByAnotherProcess {
  public:
@@ -53,7 +62,8 @@ class LockHeldByAnotherProcess {
         }
       } else {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const std::string text = me + "\r\n";
+        const std::string text =
+            me + "\r\n" + (version == EarlierVersion::EarliestWithToken ? "0123456789abcdef0123456789abcdef\r\n" : "");
         if (fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) done = 1;
         if (fd >= 0) ::close(fd);
       }
