@@ -305,8 +305,9 @@ std::string new_holder_text(int written) {
   struct stat st {};
   LockFileIdentity lock_file;
   if (::fstat(written, &st) == 0) lock_file = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  std::string text = holder_text(this_process(), random_hex(32), static_cast<long long>(std::time(nullptr)), lock_file);
-  record_this_boot();
+  const long long since = std::time(nullptr);
+  std::string text = holder_text(this_process(), random_hex(32), since, lock_file);
+  record_this_boot(since);
   return text;
 }
 

@@ -68,28 +68,39 @@ void keep_latest_boots(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void record_this_boot() {
+void record_this_boot(long long taken_at) {
   static std::mutex mutex;
   static std::filesystem::path fit_folder;  // the folder found fit, once a run
-  const std::string boot = boot_id();
+  static long long recorded_at = 0;         // the record is no older than this, in that folder
+  static const std::string boot = boot_id();  // the same for as long as the process runs
   if (boot.empty()) return;
   const std::filesystem::path folder = boot_record_folder();
   std::lock_guard guard(mutex);
   if (fit_folder != folder) {
     if (!record_folder_fit(folder, true)) return;
     fit_folder = folder;
+    recorded_at = 0;
   }
+  // Brought forward at most once a second: a time in whole seconds is all
+  // that a lock's text is compared with.
+  if (taken_at <= recorded_at) return;
   const std::filesystem::path file = folder / boot;
   // The time alone is the record: its file is writable by every user, so
   // that any user's lock of this boot brings it forward.
-  if (::utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return;
+  if (::utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) {
+    recorded_at = taken_at;
+    return;
+  }
+  if (errno != ENOENT) return;
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    if (errno == EEXIST) (void)::utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    if (errno == EEXIST && ::utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0)
+      recorded_at = taken_at;
     return;
   }
   (void)::fchmod(fd, 0666);
   ::close(fd);
+  recorded_at = taken_at;
   keep_latest_boots(folder);
 }
 

@@ -38,9 +38,10 @@ bool boot_id_text(std::string_view text);
 // another boot stays unknown, never dead. At most 64 boots are kept, the
 // latest.
 //
-// Called by a taker once its text's time is written (so that the record is
-// never older than a lock of this boot).
-void record_this_boot();
+// Called by a taker with the time its text gives, seconds since 1970, once
+// that text is made: the record is then no older than any lock this
+// computer took in this boot.
+void record_this_boot(long long taken_at);
 // When this computer last took a lock in `boot`, seconds since 1970;
 // nothing when the boot is not recorded here.
 std::optional<long long> boot_last_seen(std::string_view boot);
