@@ -499,8 +499,10 @@ bool take_break_lock(const fs::path& name, const fs::path& breaker, Held& held, 
 }
 
 // Removes the lock file judged, only while it still stands as it was judged
-// (5.): under the break lock beside it, with the file's shared flock taken.
-// Busy when the break lock stays busy; what holds it then in `blocking`.
+// (5.): under the break lock beside it, with the file's shared flock taken
+// where the flock version could take it in place. Busy when the break lock
+// stays busy (what holds it then in `blocking`), or that flock cannot be
+// had.
 Broken break_found(const fs::path& name, const LockFileStamp& judged, std::optional<Found>& blocking) {
   const fs::path breaker = judged.file.parent_path() / (judged.file.filename().string() + std::string(kBreakSuffix));
   Held break_held;
@@ -523,8 +525,15 @@ Broken break_found(const fs::path& name, const LockFileStamp& judged, std::optio
   }
   struct stat opened {};
   const bool same = ::fstat(fd, &opened) == 0 && same_inode(opened, named) && is_judged(fd, judged);
+  // One who holds the flock version's exclusive lock on a text of a kind
+  // that version takes in place: that holder, or another user's lock. Not
+  // to be removed now, and not changed either.
+  if (same && read_holder_text(judged.text).may_be_taken_in_place() && !lock_to_remove(fd, file_system_of(fd))) {
+    ::close(fd);
+    return Broken::Busy;
+  }
   Broken result = Broken::Changed;
-  if (same && lock_to_remove(fd, file_system_of(fd))) {
+  if (same) {
     // Still at its name now that nobody can take it in place, and the break
     // lock still this taker's (not moved aside by one who found it dead).
     struct stat again {};

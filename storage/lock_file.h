@@ -116,19 +116,20 @@
 //    as its own; a boot not in the record (none written, or unwritable).
 // 5. A dead holder's lock is taken over at once, without a box. The taker
 //    takes the lock "<name>.break" the same way, opens the lock file, takes
-//    a shared flock on it (so that a holder of the flock version cannot
-//    take it in place meanwhile), checks that the name still stands for the
-//    very file judged (the same file, size, time and text) and that its
-//    break lock is still its own, removes it, releases the break lock and
-//    takes the lock afresh. Under the break lock only the file judged is
-//    removed, so two takers never both hold the lock. A break lock found
-//    dead is no lock to break under another: it is moved aside to a name of
-//    its own in one step, and removed there only if what was moved is the
-//    very file judged, else put back; a taker whose break lock was moved
-//    aside meanwhile finds it gone and removes nothing. So no break lock,
-//    however many crashes left one, blocks anything; the break locks' break
-//    locks the version before this one made are removed as they are found
-//    dead, beside every lock taken.
+//    a shared flock on it where its text is one that the flock version
+//    takes in place (no "file" line; while such a taker holds it, it
+//    stands), checks that the name still stands for the very file judged
+//    (the same file, size, time and text) and that its break lock is still
+//    its own, removes it, releases the break lock and takes the lock
+//    afresh. Under the break lock only the file judged is removed, so two
+//    takers never both hold the lock. A break lock found dead is no lock to
+//    break under another: it is moved aside to a name of its own in one
+//    step, and removed there only if what was moved is the very file
+//    judged, else put back; a taker whose break lock was moved aside
+//    meanwhile finds it gone and removes nothing. So no break lock, however
+//    many crashes left one, blocks anything; the break locks' break locks
+//    the version before this one made are removed as they are found dead,
+//    beside every lock taken.
 // 6. A lock whose holder is unknown is waited for as a live one; then it is
 //    returned busy with what is known: the holder's computer, process and
 //    since when (from its text, or the file's time), and that nobody can

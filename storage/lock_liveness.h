@@ -56,6 +56,9 @@ struct HolderRecord {
   bool kept_kernel_locks() const;
   // Its text names the holder's boot, process namespace and start.
   bool identified() const { return format == HolderFormat::Identified || format == HolderFormat::Current; }
+  // A taker of the flock version takes such a file in place (it never takes
+  // one whose third line says "file").
+  bool may_be_taken_in_place() const { return format < HolderFormat::FileHeld; }
 };
 
 // The text a holder writes: every earlier way reads it as a lock that the

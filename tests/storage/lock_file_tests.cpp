@@ -75,8 +75,12 @@ class LockFileTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("dorv_lock_file_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_ / "boots");
-    boot_record_folder_for_tests = dir_ / "boots";
+    // A record of boots of each test's own: a taking brings a record
+    // forward at most once a second.
+    static int tests = 0;
+    boots_ = dir_ / ("boots-" + std::to_string(++tests));
+    fs::create_directories(boots_);
+    boot_record_folder_for_tests = boots_;
   }
   void TearDown() override {
     kernel_lock_refusal_for_tests = 0;
@@ -85,8 +89,8 @@ class LockFileTest : public ::testing::Test {
   }
   // This computer took a lock in `boot`, last `ago` before now.
   void record_boot(const std::string& boot, std::chrono::seconds ago) const {
-    write_bytes(dir_ / "boots" / boot, "");
-    fs::last_write_time(dir_ / "boots" / boot, fs::file_time_type::clock::now() - ago);
+    write_bytes(boots_ / boot, "");
+    fs::last_write_time(boots_ / boot, fs::file_time_type::clock::now() - ago);
   }
   fs::path at(const std::string& name) const { return dir_ / name; }
   static bool taken(const std::variant<HeldLocks, LockHolder>& r) { return std::holds_alternative<HeldLocks>(r); }
@@ -95,7 +99,7 @@ class LockFileTest : public ::testing::Test {
     EXPECT_NE(read_bytes(file).find(" " + std::to_string(::getpid()) + "\r\n"), std::string::npos) << read_bytes(file);
   }
 
-  fs::path dir_;
+  fs::path dir_, boots_;
 };
 
 TEST_F(LockFileTest, ALockLeftByAHolderKnownToBeGoneIsTakenAtOnce) {
@@ -244,7 +248,9 @@ TEST_F(LockFileTest, NoOtherUserChangesALockFileOrKeepsADeadHolderAliveByAKernel
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec);
   const std::string file = "'" + at("prr.lck").string() + "'";
-  const std::string pin = std::string(kAnotherUser) + "flock -s " + file + " sh -c 'echo pinned; exec cat'";
+  const auto pin = [&](const char* how) {
+    return std::string(kAnotherUser) + "flock " + how + " " + file + " sh -c 'echo pinned; exec cat'";
+  };
   {
     // Taken under the laxest umask.
     const mode_t umask_before = ::umask(0);
@@ -252,18 +258,18 @@ TEST_F(LockFileTest, NoOtherUserChangesALockFileOrKeepsADeadHolderAliveByAKernel
     ::umask(umask_before);
     ASSERT_TRUE(live.held()) << live.answer();
     EXPECT_NE(std::system((std::string(kAnotherUser) + "sh -c 'printf x >> " + file + "' 2> /dev/null").c_str()), 0);
-    RunningCommand pinned(pin);
+    RunningCommand pinned(pin("--shared"));
     ASSERT_EQ(pinned.answer(), "pinned");
     // Its text still its own, its holder's release removes it.
     live.let_go();
     EXPECT_FALSE(fs::exists(at("prr.lck")));
   }
   // A holder of this computer that crashed, its file kept under another
-  // user's shared flock: its process decides, and the lock is taken at once.
+  // user's flock: its process decides, and the lock is taken at once.
   int rc = -1;
   lock_taker("", "crash " + file, &rc);
   ASSERT_EQ(rc, 0);
-  RunningCommand pinned(pin);
+  RunningCommand pinned(pin("--exclusive"));
   ASSERT_EQ(pinned.answer(), "pinned");
   const auto begin = Clock::now();
   EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::seconds(10))));
@@ -273,12 +279,12 @@ TEST_F(LockFileTest, NoOtherUserChangesALockFileOrKeepsADeadHolderAliveByAKernel
 TEST_F(LockFileTest, AnotherBootIsThisComputerBeforeARestartOnlyByItsOwnRecord) {
   // Taking a lock records the boot.
   ASSERT_TRUE(taken(take_locks({at("own.lck")}, std::chrono::milliseconds(0))));
-  EXPECT_TRUE(fs::is_regular_file(dir_ / "boots" / boot_id()));
+  EXPECT_TRUE(fs::is_regular_file(boots_ / boot_id()));
   // A lock of this version with this computer's identity and another boot,
   // as this computer left it before a restart or as a clone of it holds it.
   const long long now = std::time(nullptr);
   const fs::path link_to_record = dir_ / "boots-link";
-  fs::create_directory_symlink(dir_ / "boots", link_to_record);
+  fs::create_directory_symlink(boots_, link_to_record);
   const struct {
     const char* standing;
     std::optional<std::chrono::seconds> recorded_ago;
@@ -287,16 +293,16 @@ TEST_F(LockFileTest, AnotherBootIsThisComputerBeforeARestartOnlyByItsOwnRecord) 
     bool dead;
   } cases[] = {
       {"recorded, taken while this computer took locks in that boot", std::chrono::seconds(0), now - 60,
-       dir_ / "boots", true},
+       boots_, true},
       {"recorded, taken after this computer last took one in it (a clone of it, imaged running)",
-       std::chrono::hours(1), now - 60, dir_ / "boots", false},
-      {"not recorded (a clone's boot), taken before this boot", std::nullopt, 1, dir_ / "boots", false},
+       std::chrono::hours(1), now - 60, boots_, false},
+      {"not recorded (a clone's boot), taken before this boot", std::nullopt, 1, boots_, false},
       {"recorded, but the record reached through a link", std::chrono::seconds(0), now - 60, link_to_record, false},
       {"no record at all", std::nullopt, now - 60, dir_ / "none", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.standing);
-    fs::remove(dir_ / "boots" / kAnotherBoot);
+    fs::remove(boots_ / kAnotherBoot);
     if (c.recorded_ago) record_boot(kAnotherBoot, *c.recorded_ago);
     boot_record_folder_for_tests = c.record;
     const std::string text = current_text([](ProcessIdentity& h) { h.boot = kAnotherBoot; }, c.since);
