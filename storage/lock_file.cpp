@@ -162,7 +162,8 @@ LockFileStamp stamp_of(const fs::path& file, const struct stat& st) {
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::chrono::system_clock::time_point since_of(const Found& found) {
-  if (found.record.since > 0) return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.record.since));
+  if (found.record.since > 0)
+    return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.record.since));
   return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
       std::chrono::nanoseconds(found.stamp.modified_ns)));
 }
@@ -304,7 +305,8 @@ enum class Attempt { Taken, Found, Again };
 std::string new_holder_text(int written) {
   struct stat st {};
   LockFileIdentity lock_file;
-  if (::fstat(written, &st) == 0) lock_file = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(written, &st) == 0)
+    lock_file = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   const long long since = std::time(nullptr);
   std::string text = holder_text(this_process(), random_hex(32), since, lock_file);
   record_this_boot(since);

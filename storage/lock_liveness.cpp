@@ -1,6 +1,5 @@
 #include "storage/lock_liveness.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -210,7 +208,8 @@ void ask_this_computer(const HolderRecord& record, Standpoint& where) {
     if (where.same_boot) {
       if (holder.pid_namespace != 0 && holder.pid_namespace == me.pid_namespace)
         where.process = ask(holder.pid, holder.start);
-    } else if (record.since > 0) {
+    } else if (record.since > 0 && !me.boot.empty()) {
+      // (Where this boot cannot be read, the holder's might be this one.)
       const auto last_seen = boot_last_seen(holder.boot);
       where.boot_before_restart = last_seen && record.since <= *last_seen;
     }

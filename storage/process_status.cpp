@@ -61,7 +61,8 @@ void keep_latest_boots(const std::filesystem::path& folder) {
   }
   if (boots.size() > kBootsKept) {
     std::sort(boots.begin(), boots.end());
-    for (std::size_t k = 0; k + kBootsKept < boots.size(); ++k) ::unlinkat(::dirfd(listing), boots[k].second.c_str(), 0);
+    for (std::size_t k = 0; k + kBootsKept < boots.size(); ++k)
+      ::unlinkat(::dirfd(listing), boots[k].second.c_str(), 0);
   }
   ::closedir(listing);
 }

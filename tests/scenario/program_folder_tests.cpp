@@ -97,8 +97,8 @@ TEST(ProgramFolder, AClonesLockTakenBeforeThisComputerBootedIsNeverTakenForItsOw
   twin.host = "twin";
   // A boot of its own, never this computer's, whatever this computer recorded.
   const std::string digits = dorv::random_hex(32);
-  twin.boot = digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
-              "-" + digits.substr(20);
+  twin.boot = digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+              digits.substr(16, 4) + "-" + digits.substr(20);
   const std::string text = dorv::holder_text(twin, "0123456789abcdef0123456789abcdef", 1);
   dorv::write_bytes(folder.dir() / "dorv.lck", text);
   const auto refused = folder.run("answer Cancel\nshow Form1.ListView1\n");

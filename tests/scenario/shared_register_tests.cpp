@@ -191,8 +191,9 @@ TEST_F(SharedRegister, AWorkstationNotYetUpdatedHoldsTheRegisterUntilItsProgramI
   // never offered for a take-over.
   put_shared("prr.kat", L"");
   ASSERT_TRUE(a_.export_example());
-  for (const auto version : {dorv::testing::EarlierVersion::Earliest, dorv::testing::EarlierVersion::EarliestWithToken}) {
-    SCOPED_TRACE(version == dorv::testing::EarlierVersion::Earliest ? "host pid" : "host pid, token");
+  using dorv::testing::EarlierVersion;
+  for (const auto version : {EarlierVersion::Earliest, EarlierVersion::EarliestWithToken}) {
+    SCOPED_TRACE(version == EarlierVersion::Earliest ? "host pid" : "host pid, token");
     dorv::testing::LockHeldByAnotherProcess old(shared_ / "prr.lck", "", version);
     ASSERT_TRUE(old.held());
     const std::string text = dorv::read_bytes(shared_ / "prr.lck");
