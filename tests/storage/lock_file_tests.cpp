@@ -347,6 +347,28 @@ TEST_F(LockFileTest, DeadBreakLocksAtEveryDepthAreRemovedAtOnce) {
   }
 }
 
+TEST_F(LockFileTest, TwoTakersOfADeadLockAndItsDeadBreakLockNeverBothHoldIt) {
+  // Round after round, a dead lock and its dead break lock are found by two
+  // programs at once, each of which then counts under the lock: both remove
+  // what is dead, neither removes what the other made since.
+  constexpr int kRounds = 20, kTakings = 10;
+  const std::string dead = current_text([](ProcessIdentity& h) { h.pid = dorv::testing::ended_process(); });
+  write_bytes(at("counter"), "000000000000");
+  const auto count = [&] {
+    return lock_taker("", "count '" + at("prr.lck").string() + "' '" + at("counter").string() + "' " +
+                              std::to_string(kTakings));
+  };
+  for (int round = 1; round <= kRounds; ++round) {
+    write_bytes(at("prr.lck"), dead);
+    write_bytes(at("prr.lck.break"), dead);
+    auto one = std::async(std::launch::async, count), two = std::async(std::launch::async, count);
+    ASSERT_EQ(one.get() + two.get(), "") << "round " << round;
+  }
+  EXPECT_EQ(std::atol(read_bytes(at("counter")).c_str()), 2 * kRounds * kTakings);
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find("prr.lck"), std::string::npos) << entry.path();
+}
+
 TEST_F(LockFileTest, ABreakLockInTheWayIsNamedAndOnlyTheVeryFileJudgedIsRemoved) {
   // A dead lock, and beside it a break lock of another computer's taker,
   // which nobody can tell alive.
