@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -16,8 +17,10 @@
 #include <thread>
 
 #include "storage/atomic_file.h"
+#include "storage/file_system_kind.h"
 #include "storage/link_rule.h"
 #include "storage/lock_liveness.h"
+#include "storage/process_status.h"
 #include "text/codepage.h"
 #include "text/fileerror.h"
 #include "text/strings.h"
@@ -33,15 +36,12 @@ namespace {
 constexpr off_t kLockedByte = off_t{1} << 30;
 // The lock a taker holds while it removes a dead holder's file, beside it.
 constexpr std::string_view kBreakSuffix = ".break";
-// Break locks of break locks, at most: each is held for a moment only.
-constexpr int kBreakDepth = 2;
+// What the version before this one left of its break locks' break locks.
+constexpr std::string_view kBreakOfBreakSuffix = ".break.break";
 // How long a break lock is waited for: another taker holds it a moment.
 constexpr auto kBreakWait = std::chrono::seconds(2);
 // A temporary file this old is no taker's any more.
 constexpr auto kTemporaryAge = std::chrono::seconds(10);
-// A break lock whose holder is unknown and that stands this long is given
-// up together with the lock it guards, when the user gives that one up.
-constexpr auto kBreakLockAge = std::chrono::seconds(60);
 // A lock file without its text, this young, may be about to get it.
 constexpr auto kUnwrittenFor = std::chrono::seconds(2);
 // A lock file that keeps changing under a taker is refused in the end.
@@ -104,8 +104,6 @@ void hold_kernel_locks(int fd, const FileSystemKind& kind) {
   (void)::fcntl(fd, F_OFD_SETLK, &byte);
 }
 
-bool busy_error(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
-
 // Whether anyone holds a kernel lock on the open file. A flock found free
 // is taken for a moment and let go at once.
 KernelLock kernel_lock_of(int fd, const FileSystemKind& kind) {
@@ -128,13 +126,14 @@ KernelLock kernel_lock_of(int fd, const FileSystemKind& kind) {
   return told ? KernelLock::Free : KernelLock::CannotTell;
 }
 
-// Takes the kernel locks of a file about to be removed: false when someone
-// holds one. A lock that cannot be taken at all is no holder.
+// A shared flock on a file about to be removed, so that a holder of the way
+// that kept an exclusive flock cannot take the file in place meanwhile (no
+// holder of this way ever takes a file in place): false when one holds the
+// file so. Another's shared lock, which any user who may read the file can
+// take, holds nothing off; nor does a lock that cannot be taken at all.
 bool lock_to_remove(int fd, const FileSystemKind& kind) {
-  if (kernel_lock_refusal_for_tests) return true;
-  if (!kind.locks_bar_reading && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
-  struct flock byte = locked_byte(F_WRLCK);
-  return !(::fcntl(fd, F_OFD_SETLK, &byte) != 0 && busy_error(errno));
+  if (kernel_lock_refusal_for_tests || kind.locks_bar_reading) return true;
+  return ::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 // ---------------------------------------------------------------- a lock file found
@@ -142,7 +141,7 @@ bool lock_to_remove(int fd, const FileSystemKind& kind) {
 // A lock file as a taker found it, and its holder judged.
 struct Found {
   LockFileStamp stamp;
-  HolderText holder;
+  HolderRecord record;
   Liveness liveness = Liveness::Unknown;
 };
 
@@ -160,10 +159,11 @@ LockFileStamp stamp_of(const fs::path& file, const struct stat& st) {
   return stamp;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::chrono::system_clock::time_point since_of(const Found& found) {
-  if (found.holder.since > 0) return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.holder.since));
+  if (found.record.since > 0)
+    return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.record.since));
   return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
       std::chrono::nanoseconds(found.stamp.modified_ns)));
 }
@@ -184,6 +184,20 @@ int open_lock_file(const fs::path& file) {
   return fd;
 }
 
+// A lock file of this very process that it does not hold (a release that
+// could not remove it): nobody's. One it holds under another name of the
+// same file is its own, and busy.
+bool left_by_this_process(const Found& found) {
+  const ProcessIdentity me = this_process();
+  const ProcessIdentity& holder = found.record.identity;
+  if (!found.record.identified() || holder.pid != me.pid || holder.start != me.start || holder.boot != me.boot ||
+      holder.pid_namespace != me.pid_namespace)
+    return false;
+  for (const auto& [key, held] : registry())
+    if (held.text == found.stamp.text) return false;
+  return true;
+}
+
 // The lock file at `file`, judged; none when it went away or changed while
 // it was looked at (look again). Throws FileError for anything else than a
 // regular file at the name.
@@ -201,7 +215,7 @@ std::optional<Found> inspect(const fs::path& name, const fs::path& file) {
   const int fd = open_lock_file(file);
   if (fd >= 0) {
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !same_file(opened, named) || !S_ISREG(opened.st_mode)) {
+    if (::fstat(fd, &opened) != 0 || !same_inode(opened, named) || !S_ISREG(opened.st_mode)) {
       ::close(fd);
       return std::nullopt;
     }
@@ -219,23 +233,25 @@ std::optional<Found> inspect(const fs::path& name, const fs::path& file) {
     found.stamp = stamp_of(file, named);
     kind = file_system_of(file.parent_path());
   }
-  found.holder = read_holder_text(found.stamp.text);
-  found.liveness = judge_holder(found.holder, kernel, kind);
-  // A file without its text may be one that its maker is about to write
-  // (the earliest way, or where links cannot be made): dead only once it
-  // has stood so for a while.
-  if (found.holder.format == HolderFormat::Unreadable && found.liveness == Liveness::Dead &&
-      std::chrono::system_clock::now() - since_of(found) < kUnwrittenFor)
-    found.liveness = Liveness::Unknown;
+  found.record = read_holder_text(found.stamp.text);
+  Standpoint where;
+  where.kernel = kernel;
+  where.local = kind.local;
+  where.same_lock_file =
+      found.record.lock_file.device == found.stamp.device && found.record.lock_file.inode == found.stamp.inode;
+  where.just_made = std::chrono::system_clock::now() - since_of(found) < kUnwrittenFor;
+  where.left_by_this_process = left_by_this_process(found);
+  ask_this_computer(found.record, where);
+  found.liveness = judge(found.record, where);
   return found;
 }
 
 LockHolder holder_of(const fs::path& name, const Found& found) {
   LockHolder holder;
   holder.file = name;
-  holder.who = from_utf8(found.holder.who);
-  holder.computer = from_utf8(found.holder.host);
-  if (found.holder.pid > 0) holder.process = std::to_wstring(found.holder.pid);
+  holder.who = from_utf8(found.record.who);
+  holder.computer = from_utf8(found.record.host);
+  if (found.record.pid > 0) holder.process = std::to_wstring(found.record.pid);
   holder.since = since_of(found);
   holder.alive_known = found.liveness == Liveness::Alive;
   holder.judged = found.stamp;
@@ -245,7 +261,8 @@ LockHolder holder_of(const fs::path& name, const Found& found) {
 // ---------------------------------------------------------------- taking
 
 // A temporary file of a taker beside lock file `lock`: "." + its name + "."
-// + 16 hex digits; a break lock's temporaries carry ".break" in between.
+// + 16 hex digits; a break lock's temporaries, and break locks moved aside
+// to be removed, carry ".break" in between.
 std::string temporary_prefix(const fs::path& lock) { return "." + lock.filename().string() + "."; }
 
 bool temporary_of(const std::string& name, const std::string& prefix) {
@@ -282,33 +299,45 @@ bool no_links(int error) {
 
 enum class Attempt { Taken, Found, Again };
 
+// The text of a holder of this process, for the lock file `written` as this
+// process sees it. This computer's record of its boots is brought forward
+// with it.
+std::string new_holder_text(int written) {
+  struct stat st {};
+  LockFileIdentity lock_file;
+  if (::fstat(written, &st) == 0)
+    lock_file = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const long long since = std::time(nullptr);
+  std::string text = holder_text(this_process(), random_hex(32), since, lock_file);
+  record_this_boot(since);
+  return text;
+}
+
 // The holder's text written into a file just made (`written`, open for
 // writing), and the file opened again for reading only with the holder's
 // kernel locks: the descriptor the holder keeps. The text only tells who
 // holds the lock: a file that cannot take it all (no room, a size limit)
 // holds the lock all the same, and says less. -1 with errno when the file
 // cannot be opened again.
-int hold_written(int written, const fs::path& path, const std::string& text) {
+int hold_written(int written, const fs::path& path) {
   const FileSystemKind kind = file_system_of(written);
-  (void)write_all(written, text);
+  (void)write_all(written, new_holder_text(written));
   // On a share the text must reach the server before others look.
   if (!kind.local) (void)::fdatasync(written);
-  // Readable and writable by every user whatever the umask: anyone who may
-  // use the folder can tell who holds it and take it over once it is dead.
-  (void)::fchmod(written, 0666);
+  // Writable by its holder alone and readable by every user whatever the
+  // umask: anyone who may use the folder can tell who holds it, and take it
+  // over once it is dead (a removal needs the folder's right alone), but
+  // nobody else can change its text, which its holder's release checks.
+  (void)::fchmod(written, 0644);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat a {}, b {};
-  if (fd >= 0 && (::fstat(fd, &a) != 0 || ::fstat(written, &b) != 0 || !same_file(a, b))) {
+  if (fd >= 0 && (::fstat(fd, &a) != 0 || ::fstat(written, &b) != 0 || !same_inode(a, b))) {
     ::close(fd);
     errno = ESTALE;
     return -1;
   }
   if (fd >= 0) hold_kernel_locks(fd, kind);
   return fd;
-}
-
-std::string new_holder_text() {
-  return holder_text(this_process(), random_hex(32), static_cast<long long>(std::time(nullptr)));
 }
 
 // Where links cannot be made: the lock file itself made exclusively, then
@@ -322,8 +351,7 @@ Attempt create_exclusively(const fs::path& name, const fs::path& file, Held& hel
   // Locked before it says anything, so that nobody takes it for a file
   // left without its text meanwhile.
   hold_kernel_locks(written, file_system_of(written));
-  const std::string text = new_holder_text();
-  const int fd = hold_written(written, file, text);
+  const int fd = hold_written(written, file);
   const int failure = errno;
   ::close(written);
   if (fd < 0) {
@@ -345,8 +373,7 @@ Attempt take_once(const fs::path& name, const fs::path& file, Held& held) {
   const fs::path temporary = file.parent_path() / (temporary_prefix(file) + random_hex(16));
   const int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (written < 0) throw FileError(name, FileError::Step::Create, errno);
-  const std::string text = new_holder_text();
-  const int fd = hold_written(written, temporary, text);
+  const int fd = hold_written(written, temporary);
   if (fd < 0) {
     const int failure = errno;
     ::close(written);
@@ -378,7 +405,7 @@ void release(Held& held) {
   // Removed while still locked, and only while the name still stands for
   // this holder's own file: another holder's is never removed.
   struct stat opened {}, named {};
-  if (::fstat(held.fd, &opened) == 0 && ::lstat(held.file.c_str(), &named) == 0 && same_file(opened, named) &&
+  if (::fstat(held.fd, &opened) == 0 && ::lstat(held.file.c_str(), &named) == 0 && same_inode(opened, named) &&
       S_ISREG(named.st_mode)) {
     const int fd = ::open(held.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
@@ -390,38 +417,102 @@ void release(Held& held) {
   held.fd = -1;
 }
 
-// A lock file of this very process that it does not hold (a release that
-// could not remove it): nobody's. One it holds under another name of the
-// same file is its own, and busy.
-bool left_by_this_process(const Found& found) {
-  const ProcessIdentity me = this_process();
-  const ProcessIdentity& holder = found.holder.identity;
-  if (found.holder.format != HolderFormat::Current || holder.pid != me.pid || holder.start != me.start ||
-      holder.boot != me.boot || holder.pid_namespace != me.pid_namespace)
-    return false;
-  for (const auto& [key, held] : registry())
-    if (held.text == found.stamp.text) return false;
-  return true;
+// The open file is the very file judged: the same file, size, time and text.
+bool is_judged(int fd, const LockFileStamp& judged) {
+  struct stat opened {};
+  return ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == judged.device &&
+         opened.st_ino == judged.inode && static_cast<std::uint64_t>(opened.st_size) == judged.size &&
+         modified_ns(opened) == judged.modified_ns && (!judged.readable || read_open_file(fd) == judged.text);
+}
+
+// A file that this user may not open is the very file judged by what the
+// folder shows of it.
+bool is_judged_unopened(const struct stat& named, const LockFileStamp& judged) {
+  const LockFileStamp stamp = stamp_of(judged.file, named);
+  return !judged.readable && stamp.inode == judged.inode && stamp.device == judged.device &&
+         stamp.size == judged.size && stamp.modified_ns == judged.modified_ns;
+}
+
+// The holder's file still stands at its name.
+bool still_at_its_name(const Held& held) {
+  struct stat opened {}, named {};
+  return ::fstat(held.fd, &opened) == 0 && ::lstat(held.file.c_str(), &named) == 0 && same_inode(opened, named);
 }
 
 enum class Broken { Yes, Changed, Busy };
 
-bool take_one(const fs::path& name, const std::string& key, Clock::time_point deadline, bool for_run,
-              LockHolder& busy, int depth, bool given_up);
-void release_key(const std::string& key);
+// Puts a file moved aside back at its name, unless another file was made
+// there meanwhile: then it stays aside, and its holder, finding its name
+// taken, removes nothing in its place.
+void put_back(const fs::path& aside, const fs::path& file) {
+  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) return;  // EEXIST: another's now
+  // A file system without that kind of rename (NFS): a link puts it back in
+  // one step just as well.
+  if (::link(aside.c_str(), file.c_str()) == 0) ::unlink(aside.c_str());
+}
 
-// Removes the lock file judged, only while it still stands (5.): under the
-// break lock beside it, with the file's kernel locks taken.
-Broken break_found(const fs::path& name, const LockFileStamp& judged, int depth, bool given_up) {
-  if (depth >= kBreakDepth) return Broken::Busy;
+// Removes a lock file judged dead that no break lock guards (a break lock
+// itself, or what the version before this one left beside it): moved aside
+// to a name of its own in one step, and removed there only if what was
+// moved is the very file judged, else put back. So two takers that found
+// the same dead file never remove a file made at its name since.
+Broken remove_aside(const fs::path& name, const LockFileStamp& judged) {
+  const fs::path& file = judged.file;
+  const fs::path aside = file.parent_path() / (temporary_prefix(file) + random_hex(16));
+  if (::rename(file.c_str(), aside.c_str()) != 0) {
+    if (errno == ENOENT) return Broken::Changed;  // removed by another taker
+    throw FileError(name, FileError::Step::Delete, errno);
+  }
+  bool judged_file = false;
+  const int fd = open_lock_file(aside);
+  if (fd >= 0) {
+    judged_file = is_judged(fd, judged);
+    ::close(fd);
+  } else if (struct stat named {}; (errno == EACCES || errno == EPERM) && ::lstat(aside.c_str(), &named) == 0) {
+    judged_file = is_judged_unopened(named, judged);
+  }
+  if (!judged_file) {
+    put_back(aside, file);
+    return Broken::Changed;
+  }
+  if (::unlink(aside.c_str()) != 0 && errno != ENOENT) throw FileError(name, FileError::Step::Delete, errno);
+  return Broken::Yes;
+}
+
+// Takes the break lock `breaker` for a moment, waiting up to kBreakWait: a
+// dead one is removed aside at once, without a break lock of its own. False
+// when it stays busy; what holds it then in `blocking`.
+bool take_break_lock(const fs::path& name, const fs::path& breaker, Held& held, std::optional<Found>& blocking) {
+  const auto deadline = Clock::now() + kBreakWait;
+  for (;;) {
+    const Attempt attempt = take_once(name, breaker, held);
+    if (attempt == Attempt::Taken) return true;
+    std::optional<Found> found;
+    if (attempt == Attempt::Found) found = inspect(name, breaker);
+    if (found && found->liveness == Liveness::Dead) {
+      remove_aside(name, found->stamp);
+    } else if (found) {
+      blocking = std::move(found);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (Clock::now() >= deadline) return false;
+  }
+}
+
+// Removes the lock file judged, only while it still stands as it was judged
+// (5.): under the break lock beside it, with the file's shared flock taken
+// where the flock version could take it in place. Busy when the break lock
+// stays busy (what holds it then in `blocking`), or that flock cannot be
+// had.
+Broken break_found(const fs::path& name, const LockFileStamp& judged, std::optional<Found>& blocking) {
   const fs::path breaker = judged.file.parent_path() / (judged.file.filename().string() + std::string(kBreakSuffix));
-  const std::string key = key_of(breaker);
-  LockHolder break_holder;
-  if (!take_one(breaker, key, Clock::now() + kBreakWait, false, break_holder, depth + 1, given_up)) return Broken::Busy;
+  Held break_held;
+  if (!take_break_lock(name, breaker, break_held, blocking)) return Broken::Busy;
   struct ReleaseBreak {
-    const std::string& key;
-    ~ReleaseBreak() { release_key(key); }
-  } release_break{key};
+    Held& held;
+    ~ReleaseBreak() { release(held); }
+  } release_break{break_held};
 
   const fs::path& file = judged.file;
   struct stat named {};
@@ -430,23 +521,25 @@ Broken break_found(const fs::path& name, const LockFileStamp& judged, int depth,
   const int fd = open_lock_file(file);
   if (fd < 0) {
     if (errno == ENOENT) return Broken::Yes;
-    // Not to be opened: the same file by what the folder shows.
-    const auto stamp = stamp_of(file, named);
-    if (judged.readable || stamp.inode != judged.inode || stamp.device != judged.device ||
-        stamp.size != judged.size || stamp.modified_ns != judged.modified_ns)
-      return Broken::Changed;
+    if (!is_judged_unopened(named, judged) || !still_at_its_name(break_held)) return Broken::Changed;
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw FileError(name, FileError::Step::Delete, errno);
     return Broken::Yes;
   }
   struct stat opened {};
-  const bool same = ::fstat(fd, &opened) == 0 && same_file(opened, named) && opened.st_dev == judged.device &&
-                    opened.st_ino == judged.inode && static_cast<std::uint64_t>(opened.st_size) == judged.size &&
-                    modified_ns(opened) == judged.modified_ns && read_open_file(fd) == judged.text;
+  const bool same = ::fstat(fd, &opened) == 0 && same_inode(opened, named) && is_judged(fd, judged);
+  // One who holds the flock version's exclusive lock on a text of a kind
+  // that version takes in place: that holder, or another user's lock. Not
+  // to be removed now, and not changed either.
+  if (same && read_holder_text(judged.text).may_be_taken_in_place() && !lock_to_remove(fd, file_system_of(fd))) {
+    ::close(fd);
+    return Broken::Busy;
+  }
   Broken result = Broken::Changed;
-  if (same && lock_to_remove(fd, file_system_of(fd))) {
-    // Still at its name now that nobody else can take it in place.
+  if (same) {
+    // Still at its name now that nobody can take it in place, and the break
+    // lock still this taker's (not moved aside by one who found it dead).
     struct stat again {};
-    if (::lstat(file.c_str(), &again) == 0 && same_file(again, opened)) {
+    if (::lstat(file.c_str(), &again) == 0 && same_inode(again, opened) && still_at_its_name(break_held)) {
       if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
         const int failure = errno;
         ::close(fd);
@@ -459,16 +552,32 @@ Broken break_found(const fs::path& name, const LockFileStamp& judged, int depth,
   return result;
 }
 
-// Takes one lock, waiting up to the deadline; true when taken. `depth`
-// counts the break locks above this one; `given_up`: the user gave up the
-// lock that this break lock guards.
+// Removes what is left beside a lock of its break locks, where dead: a
+// break lock of a taker that crashed, and a break lock's break lock that the
+// version before this one made.
+// Nothing depends on it: what cannot be removed (no right to the folder)
+// stays.
+void remove_dead_break_locks(const fs::path& name, const fs::path& file) {
+  for (const std::string_view suffix : {kBreakSuffix, kBreakOfBreakSuffix}) {
+    const fs::path left = file.parent_path() / (file.filename().string() + std::string(suffix));
+    struct stat st {};
+    if (::lstat(left.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    try {
+      if (const auto found = inspect(name, left); found && found->liveness == Liveness::Dead)
+        remove_aside(name, found->stamp);
+    } catch (const FileError&) {
+    }
+  }
+}
+
+// Takes one lock, waiting up to the deadline; true when taken.
 bool take_one(const fs::path& name, const std::string& key, Clock::time_point deadline, bool for_run,
-              LockHolder& busy, int depth, bool given_up) {
+              LockHolder& busy) {
   thread_local std::mt19937 gen(std::random_device{}());
   Clock::time_point changing_since;  // of the changes in a row
   int looks = 0, changes = 0, rereads = 0;
   for (;;) {
-    std::optional<Found> found;
+    std::optional<Found> found, blocking;
     {
       std::lock_guard guard(registry_mutex());
       if (auto it = registry().find(key); it != registry().end()) {
@@ -482,22 +591,17 @@ bool take_one(const fs::path& name, const std::string& key, Clock::time_point de
       held.for_run = for_run;
       const Attempt attempt = take_once(name, file, held);
       if (attempt == Attempt::Taken) {
-        static std::set<std::string> tidied;
-        if (tidied.insert(key).second) remove_temporaries_left(file);
         held.count = 1;
         registry()[key] = std::move(held);
+        static std::set<std::string> tidied;
+        if (tidied.insert(key).second) remove_temporaries_left(file);
+        remove_dead_break_locks(name, file);
         return true;
       }
       if (attempt == Attempt::Found) found = inspect(name, file);
-      if (found && found->liveness == Liveness::Alive && left_by_this_process(*found))
-        found->liveness = Liveness::Dead;
-      if (found && found->liveness == Liveness::Unknown && given_up && depth > 0 &&
-          std::chrono::system_clock::now() - since_of(*found) > kBreakLockAge)
-        found->liveness = Liveness::Dead;
-      if (found && found->liveness == Liveness::Dead) {
-        const Broken broken = break_found(name, found->stamp, depth, given_up);
-        if (broken != Broken::Busy) found.reset();  // taken away: taken again at once
-      }
+      if (found && found->liveness == Liveness::Dead &&
+          break_found(name, found->stamp, blocking) != Broken::Busy)
+        found.reset();  // taken away: taken again at once
     }
     if (!found) {
       // Opened a moment too early or too late (made, removed or replaced
@@ -508,9 +612,11 @@ bool take_one(const fs::path& name, const std::string& key, Clock::time_point de
       continue;
     }
     changes = 0;
-    busy = holder_of(name, *found);
+    // A dead holder whose file cannot be removed for a break lock that stays
+    // busy: that break lock's holder is the one the caller waits for.
+    busy = holder_of(name, blocking ? *blocking : *found);
     // A text caught while an earlier version writes it: read once more.
-    if (found->holder.format == HolderFormat::Unreadable && found->stamp.readable && rereads++ < 3) {
+    if (found->record.format == HolderFormat::Unreadable && found->stamp.readable && rereads++ < 3) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
@@ -553,7 +659,7 @@ std::variant<HeldLocks, LockHolder> take_locks(const std::vector<fs::path>& file
   for (const auto& file : files) {
     const std::string key = key_of(file);
     LockHolder busy;
-    if (!take_one(file, key, Clock::now() + wait, false, busy, 0, false)) {
+    if (!take_one(file, key, Clock::now() + wait, false, busy)) {
       held.release();
       return busy;
     }
@@ -566,7 +672,7 @@ std::variant<HeldLocks, LockHolder> take_lock_for_run(const fs::path& file) {
   HeldLocks held;
   const std::string key = key_of(file);
   LockHolder busy;
-  if (!take_one(file, key, Clock::now(), true, busy, 0, false)) return busy;
+  if (!take_one(file, key, Clock::now(), true, busy)) return busy;
   held.files_.push_back(key);
   return held;
 }
@@ -574,15 +680,21 @@ std::variant<HeldLocks, LockHolder> take_lock_for_run(const fs::path& file) {
 bool break_lock(const LockHolder& holder) {
   std::lock_guard guard(registry_mutex());
   if (holder.judged.file.empty()) return false;
-  return break_found(holder.file, holder.judged, 0, true) == Broken::Yes;
+  // The holder that blocked is the lock's own, or a break lock of it.
+  if (holder.judged.file != file_in_its_folder(holder.file, FileError::Step::Delete))
+    return remove_aside(holder.file, holder.judged) == Broken::Yes;
+  std::optional<Found> blocking;
+  return break_found(holder.file, holder.judged, blocking) == Broken::Yes;
 }
 
 void clear_dead_lock(const fs::path& name) {
   std::lock_guard guard(registry_mutex());
   if (registry().contains(key_of(name))) return;
   const fs::path file = file_in_its_folder(name, FileError::Step::Create);
+  std::optional<Found> blocking;
   if (const auto found = inspect(name, file); found && found->liveness == Liveness::Dead)
-    break_found(name, found->stamp, 0, false);
+    break_found(name, found->stamp, blocking);
+  remove_dead_break_locks(name, file);
 }
 
 std::vector<fs::path> locks_held() {

@@ -10,19 +10,21 @@
 // decided by the file's server for every client alike.
 //
 // 1. Taking. The holder writes its whole text into a temporary file of its
-//    own beside the lock (".prr.lck.<16 hex digits>"), makes it readable
-//    and writable by every user whatever the umask (so that any user of the
-//    folder can tell who holds it and take it over once its holder is
-//    gone), flushes it where the file system is not local, takes its kernel
-//    locks (2.) and links it to the lock's name. link() makes the name or
-//    fails with EEXIST in one step on every file system; on NFS a link whose
-//    answer was lost is told by the temporary's link count. The temporary's
-//    name is then removed. So a lock file is never seen without its text.
-//    Where the file system has no hard links (FAT, some FUSE shares) the
-//    lock file itself is made exclusively (O_EXCL) and then written. A
-//    temporary left by a taker that crashed is removed by the next holder
-//    once it is ten seconds old. A text that cannot be written whole (no
-//    room) leaves the lock held all the same: it only says less.
+//    own beside the lock (".prr.lck.<16 hex digits>"), makes it readable by
+//    every user and writable by its holder alone whatever the umask (anyone
+//    who may use the folder can tell who holds it, and take it over once
+//    its holder is gone, which needs only the folder's right; nobody else
+//    can change the text that the holder's release checks), flushes it where
+//    the file system is not local, takes its kernel locks (2.) and links it
+//    to the lock's name. link() makes the name or fails with EEXIST in one
+//    step on every file system; on NFS a link whose answer was lost is told
+//    by the temporary's link count. The temporary's name is then removed.
+//    So a lock file is never seen without its text. Where the file system
+//    has no hard links (FAT, some FUSE shares) the lock file itself is made
+//    exclusively (O_EXCL), locked, and then written. A temporary left by a
+//    taker that crashed is removed by the next holder once it is ten
+//    seconds old. A text that cannot be written whole (no room) leaves the
+//    lock held all the same: it only says less.
 // 2. The holder keeps the file open for reading only (a lock must not keep
 //    its folder's file system from being made read-only), with shared
 //    kernel locks: flock on the whole file, and an open-file-description
@@ -34,57 +36,109 @@
 //    failure: the file holds the lock all the same, and the judgment below
 //    only loses a witness.
 // 3. The text says who holds the lock: "host pid", a token of this taking,
-//    "file" (the ways before this one take such a file for a lock the file
-//    alone holds, which it is), then the boot of the holder's computer, its
+//    "file" (the ways before take such a file for a lock the file alone
+//    holds, which it is), then the boot of the holder's computer, its
 //    process namespace, its process's start, the computer's persistent
-//    identity and when the lock was taken. It is a claim, nothing more:
-//    whether the holder lives is judged from what this computer can see.
+//    identity, when the lock was taken, and the lock file's device and
+//    inode as the holder sees them. It is a claim, nothing more: whether the
+//    holder lives is judged from what this computer can see. Taking a lock
+//    also brings forward this computer's record of its boots
+//    (process_status.h): the boots it has run in, each with when it last
+//    took a lock in it, on its own local disk.
 // 4. Judging a lock file found. It is opened without following a link,
 //    without blocking, for reading and writing where this user may (an NFS
 //    client takes an exclusive lock only on a file open for writing) and
 //    else for reading. Anything else at its name (a folder, a FIFO, a
-//    device) is told by name, never opened or waited on. Its holder is
-//    - alive when anyone holds a kernel lock on it (flock, or a lock on the
-//      byte), on any file system;
-//    - judged by its process when it took the lock on this computer in this
-//      boot and in this process namespace: alive while that process runs
-//      with the start the text gives, dead once it has ended (a pid given
-//      again to another process is told by its start). This holds on every
-//      file system, shares included;
-//    - dead when its computer's identity is this computer's, its boot is
-//      another and it took the lock before this boot: this computer was
-//      restarted since. A computer made from the same image, which took the
-//      lock after this one booted, is not taken for this one;
-//    - dead when no kernel lock is held on it on a local file system (ext4,
-//      xfs, btrfs, tmpfs, overlay, f2fs, FAT, ...), whose kernel locks reach
-//      every process of this computer, and its text says its holder took
-//      kernel locks: a holder of the way before this one ("kernel"), one of
-//      this version in another process namespace of this boot, or a file
-//      too short to say;
-//    - for texts of the earliest way ("host pid" alone, or "file" where the
-//      way before this one could not lock), whose holders took no kernel
-//      lock: dead when the host name is this computer's and that process is
-//      gone from it; else alive as far as anyone can tell;
-//    - else unknown: a holder on another computer, where a free kernel lock
-//      proves nothing (NFS, SMB, FUSE, 9p, anything not known to be local:
-//      locks that stay on a client, or a lease that ended) and no process
-//      of this computer can be asked.
+//    device) is told by name, never opened or waited on. Its text is read
+//    into one holder record (lock_liveness.h), whatever version wrote it:
+//
+//    text          written by                    how its holder held it
+//    ------------  ----------------------------  ------------------------------
+//    (none)        any way, a moment before its  the ways that lock, lock first
+//                  text; or not readable here
+//    host pid      the earliest version          the file alone, no kernel lock
+//    + token       the version after it          the file alone, no kernel lock
+//    + "kernel"    the flock version             an exclusive flock, all along
+//    + "file"      the same, where it could not  the file alone, no kernel lock
+//                  lock
+//    + identity    the version before this one   shared flock and byte lock
+//    + lock file   this version                  shared flock and byte lock
+//
+//    and judged by one table, the first row that fits deciding:
+//
+//     # the record says             where this program stands          holder
+//     - ------------------------    ---------------------------------  -------
+//     1 identity of this process    it holds no lock with that text    dead
+//     2 identity, or host pid of    its process asked here (identity:  gone:
+//       this computer's host name   same boot and process namespace,   dead
+//                                   with its start; else by number)
+//     3 identity                    that process runs                  alive
+//     4 a way that kept kernel      a kernel lock held on the file     alive
+//       locks (none, "kernel",
+//       identity)
+//     5 (none), "kernel"            local file system, no kernel lock  dead
+//                                   (no text: two seconds old)
+//     6 identity of this boot       local file system, no kernel lock  dead
+//       (this version: and the      (this version: the file seen here
+//       lock file)                  at the device and inode it names)
+//     7 host pid of this computer   that process runs                  alive
+//     8 identity of another boot    a boot this computer recorded, the dead
+//                                   lock taken no later than it last
+//                                   took one in it
+//     9 anything else                                                  unknown
+//
+//    What each row rests on. 2, 3, 7: a process of this computer, told by
+//    /proc; a pid given again is told by the start where the text gives one
+//    (identity) and not otherwise. A process asked decides before any kernel
+//    lock (2 before 4): anyone who may read the file may take a shared
+//    flock on it, which must not keep a gone holder alive. 4: a kernel lock
+//    is held by a holder that lives, on any file system; the earliest ways
+//    took none, so for them it says nothing. 5, 6: on a local file system
+//    the kernel locks of every process of this computer are seen, and a
+//    holder of those ways kept one all along; but a holder in a container
+//    that reaches the file through a view of its own (a FUSE mount, another
+//    path) locks another file of the kernel's: only the device and inode
+//    its text names, seen the same here, show that its locks would reach
+//    this file (in one boot, one kernel numbers the devices). The version
+//    before this one did not name them, and keeps its own rule. 8: a boot
+//    is never shared by another computer, not even by one made from this
+//    one's image, and this computer's record of its boots is on its own
+//    disk: an image carries only the boots from before the imaging, and a
+//    clone that still runs one of those (imaged while running) took its
+//    lock after this computer last took one in that boot. Nothing else
+//    tells a restart: a clone shares this computer's machine identity and
+//    may share its host name, and a lock taken before this boot may be a
+//    clone's (it has run since the morning, or its clock lags). 9: a
+//    holder on another computer, where a free kernel lock proves nothing
+//    (NFS, SMB, FUSE, 9p, anything not known to be local: locks that stay
+//    on a client, or a lease that ended) and no process of it can be
+//    asked; a holder in another process namespace whose file is not seen
+//    as its own; a boot not in the record (none written, or unwritable).
 // 5. A dead holder's lock is taken over at once, without a box. The taker
 //    takes the lock "<name>.break" the same way, opens the lock file, takes
-//    its kernel locks (so that a holder of the way before this one cannot
-//    take it in place meanwhile), checks that the name still stands for the
-//    very file judged (the same file, size, time and text), removes it,
-//    releases the break lock and takes the lock afresh. Under the break
-//    lock only the file judged is removed, so two takers never both hold
-//    the lock. A break lock left by a crash is judged as any lock is, under
-//    its own break lock.
+//    a shared flock on it where its text is one that the flock version
+//    takes in place (no "file" line; while such a taker holds it, it
+//    stands), checks that the name still stands for the very file judged
+//    (the same file, size, time and text) and that its break lock is still
+//    its own, removes it, releases the break lock and takes the lock
+//    afresh. Under the break lock only the file judged is removed, so two
+//    takers never both hold the lock. A break lock found dead is no lock to
+//    break under another: it is moved aside to a name of its own in one
+//    step, and removed there only if what was moved is the very file
+//    judged, else put back; a taker whose break lock was moved aside
+//    meanwhile finds it gone and removes nothing. So no break lock, however
+//    many crashes left one, blocks anything; the break locks' break locks
+//    the version before this one made are removed as they are found dead,
+//    beside every lock taken.
 // 6. A lock whose holder is unknown is waited for as a live one; then it is
 //    returned busy with what is known: the holder's computer, process and
 //    since when (from its text, or the file's time), and that nobody can
-//    tell whether it lives. The caller may ask the user and take it over
+//    tell whether it lives. A dead lock whose break lock stays busy returns
+//    that break lock's holder instead: a dead holder is never named as one
+//    whose life is unknown. The caller may ask the user and take it over
 //    (break_lock): exactly the file judged is removed, as in 5. The
 //    holder's computer, at its own next start, takes its dead lock over at
-//    once (same boot: by its process; after a restart: by its identity).
+//    once (same boot: by its process; after a restart: by its record).
 // 7. Releasing: the file is removed while the kernel locks are still held,
 //    and only while its name still stands for this holder's own file (the
 //    same file, this holder's text): another holder's file is never
@@ -95,12 +149,18 @@
 //    each without asking, and when one stays busy all that were taken are
 //    released before the caller asks the user (take_locks).
 //
-// Where it cannot hold: a holder of the way before this one trusts flock,
-// and on a share whose clients keep kernel locks to themselves still takes
-// over a lock held from another client; a computer cloned from this one
-// with the same host name is taken for this one by the earliest texts,
-// which say nothing more. A FUSE share that caches names may answer EEXIST
-// for a file another client removed a moment ago: the taker waits a moment
+// Where it cannot hold: a holder of the flock version trusts flock, and on
+// a share whose clients keep kernel locks to themselves still takes over a
+// lock held from another client. The earliest texts name a host and a
+// process alone: a computer cloned from this one with the same host name,
+// or a container of this computer with that host name, is taken for this
+// computer by them. A clone imaged while it held a lock, still holding it,
+// is taken for this computer before a restart. A user of this computer who
+// plants a boot in its record can make it take a clone's lock for its own,
+// as one who may remove the lock file can anyway. On a share another
+// user's shared kernel lock keeps alive a holder whose process cannot be
+// asked from here. A FUSE share that caches names may answer EEXIST for a
+// file another client removed a moment ago: the taker waits a moment
 // longer, nothing worse.
 #pragma once
 #include <chrono>

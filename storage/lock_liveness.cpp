@@ -1,6 +1,5 @@
 #include "storage/lock_liveness.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -32,21 +30,6 @@ bool number_of(std::string_view text, Number& out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-enum class ProcessState { Running, Gone, CannotTell };
-
-// Whether process `pid` of this computer runs, and is the one that started
-// at `start` (0: any): a pid is given again once its process has ended.
-ProcessState process_state(long long pid, unsigned long long start) {
-  if (pid <= 0 || pid > INT_MAX) return ProcessState::CannotTell;
-  if (const auto status = process_status(pid)) {
-    // A process that has ended and is not yet reaped holds nothing.
-    if (status->ended()) return ProcessState::Gone;
-    return start != 0 && status->start != start ? ProcessState::Gone : ProcessState::Running;
-  }
-  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return ProcessState::Running;
-  return errno == ESRCH ? ProcessState::Gone : ProcessState::CannotTell;
-}
-
 std::string host_name() {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
@@ -58,32 +41,12 @@ unsigned long long pid_namespace_of_this_process() {
   return ::stat("/proc/self/ns/pid", &st) == 0 ? static_cast<unsigned long long>(st.st_ino) : 0;
 }
 
-// When this computer booted, seconds since 1970; 0 unknown. The line
-// "btime" of /proc/stat follows a line per processor and the interrupt
-// counts, which may run long: read in parts.
-long long boot_time() {
-  static const long long boot = [] {
-    const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0LL;
-    std::string text;
-    char part[65536];
-    for (ssize_t n; text.size() < (64u << 20) && (n = ::read(fd, part, sizeof part)) > 0;)
-      text.append(part, static_cast<std::size_t>(n));
-    ::close(fd);
-    const auto at = text.find("\nbtime ");
-    long long seconds = 0;
-    if (at == std::string::npos) return 0LL;
-    const auto begin = at + 7, end = text.find('\n', begin);
-    return number_of(std::string_view(text).substr(begin, end - begin), seconds) ? seconds : 0LL;
-  }();
-  return boot;
-}
-
 constexpr std::string_view kBootKey = "boot ";
 constexpr std::string_view kPidNamespaceKey = "pid-namespace ";
 constexpr std::string_view kStartKey = "start ";
 constexpr std::string_view kMachineKey = "machine ";
 constexpr std::string_view kSinceKey = "since ";
+constexpr std::string_view kLockFileKey = "lock-file ";
 
 }  // namespace
 
@@ -107,17 +70,36 @@ ProcessIdentity this_process() {
   return me;
 }
 
-std::string holder_text(const ProcessIdentity& holder, std::string_view token, long long since) {
+std::string holder_text(const ProcessIdentity& holder, std::string_view token, long long since,
+                        LockFileIdentity lock_file) {
   std::string text = holder.host + " " + std::to_string(holder.pid) + "\r\n" + std::string(token) + "\r\nfile\r\n";
   text += std::string(kBootKey) + holder.boot + "\r\n";
   text += std::string(kPidNamespaceKey) + std::to_string(holder.pid_namespace) + "\r\n";
   text += std::string(kStartKey) + std::to_string(holder.start) + "\r\n";
   text += std::string(kMachineKey) + holder.machine + "\r\n";
   text += std::string(kSinceKey) + std::to_string(since) + "\r\n";
+  if (lock_file.known())
+    text += std::string(kLockFileKey) + std::to_string(lock_file.device) + " " + std::to_string(lock_file.inode) +
+            "\r\n";
   return text;
 }
 
-HolderText read_holder_text(std::string_view bytes) {
+bool HolderRecord::kept_kernel_locks() const {
+  switch (format) {
+    case HolderFormat::HostPid:
+    case HolderFormat::HostPidToken:
+    case HolderFormat::FileHeld:
+      return false;
+    case HolderFormat::Unreadable:  // made by any way: the ways that lock, lock before they write
+    case HolderFormat::KernelHeld:
+    case HolderFormat::Identified:
+    case HolderFormat::Current:
+      break;
+  }
+  return true;
+}
+
+HolderRecord read_holder_text(std::string_view bytes) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < bytes.size();) {
     const auto end = bytes.find('\n', at);
@@ -126,7 +108,7 @@ HolderText read_holder_text(std::string_view bytes) {
     at = end + 1;
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  HolderText out;
+  HolderRecord out;
   if (lines.empty() || lines.front().empty()) return out;
   // A host name has at most 255 bytes, a process number a few digits.
   out.who = lines.front().substr(0, 300);
@@ -138,10 +120,14 @@ HolderText read_holder_text(std::string_view bytes) {
     out.host = out.who;
   }
   if (lines.size() == 1) {
-    out.format = HolderFormat::Earliest;
+    out.format = HolderFormat::HostPid;
     return out;
   }
-  if (lines.size() < 3 || lines[2] != "file") {
+  if (lines.size() == 2) {
+    out.format = HolderFormat::HostPidToken;
+    return out;
+  }
+  if (lines[2] != "file") {
     out.format = HolderFormat::KernelHeld;
     return out;
   }
@@ -162,60 +148,74 @@ HolderText read_holder_text(std::string_view bytes) {
       id.machine = trimmed(value(kMachineKey));
     } else if (line.starts_with(kSinceKey)) {
       number_of(value(kSinceKey), out.since);
+    } else if (line.starts_with(kLockFileKey)) {
+      const std::string_view both = value(kLockFileKey);
+      const auto space = both.find(' ');
+      if (space == std::string_view::npos || !number_of(both.substr(0, space), out.lock_file.device) ||
+          !number_of(both.substr(space + 1), out.lock_file.inode))
+        out.lock_file = {};
     }
   }
   if (boot_named && out.pid > 0) {
-    out.format = HolderFormat::Current;
+    out.format = out.lock_file.known() ? HolderFormat::Current : HolderFormat::Identified;
     id.host = out.host;
     id.pid = out.pid;
+  } else {
+    out.lock_file = {};
   }
   return out;
 }
 
-Liveness judge_holder(const HolderText& text, KernelLock kernel, const FileSystemKind& kind) {
-  if (kernel == KernelLock::Held) return Liveness::Alive;
-  // Every holder that wrote a text of this kind kept a kernel lock; on a
-  // local file system every holder's lock is seen, so none is left.
-  const bool kernel_says_gone = kernel == KernelLock::Free && kind.local;
+Liveness judge(const HolderRecord& record, const Standpoint& where) {
+  // The rows of the table at the head of lock_file.h, in its order.
+  using Process = Standpoint::Process;
+  const bool free_here = where.kernel == KernelLock::Free && where.local;
+  const bool identified = record.identified();
+  if (where.left_by_this_process) return Liveness::Dead;                                         // 1
+  if (where.process == Process::Gone) return Liveness::Dead;                                     // 2
+  if (where.process == Process::Running && identified) return Liveness::Alive;                   // 3
+  if (record.kept_kernel_locks() && where.kernel == KernelLock::Held) return Liveness::Alive;    // 4
+  if (free_here && ((record.format == HolderFormat::Unreadable && !where.just_made) ||           // 5
+                    record.format == HolderFormat::KernelHeld))
+    return Liveness::Dead;
+  if (free_here && where.same_boot &&                                                            // 6
+      (record.format == HolderFormat::Identified ||
+       (record.format == HolderFormat::Current && where.same_lock_file)))
+    return Liveness::Dead;
+  if (where.process == Process::Running) return Liveness::Alive;                                 // 7
+  if (identified && where.boot_before_restart) return Liveness::Dead;                            // 8
+  return Liveness::Unknown;                                                                      // 9
+}
+
+void ask_this_computer(const HolderRecord& record, Standpoint& where) {
   const ProcessIdentity me = this_process();
-  switch (text.format) {
-    case HolderFormat::Current: {
-      const ProcessIdentity& holder = text.identity;
-      if (holder.boot == me.boot) {
-        if (holder.pid_namespace != 0 && holder.pid_namespace == me.pid_namespace) {
-          switch (process_state(holder.pid, holder.start)) {
-            case ProcessState::Running: return Liveness::Alive;
-            case ProcessState::Gone: return Liveness::Dead;
-            case ProcessState::CannotTell: break;
-          }
-        }
-        // This computer, another namespace of processes (a container): its
-        // kernel locks are this computer's.
-        return kernel_says_gone ? Liveness::Dead : Liveness::Unknown;
-      }
-      // Another boot: this computer before a restart, if it took the lock
-      // before this boot; a computer with the same identity that took it
-      // since (a clone of this one) may well live.
-      const long long booted = boot_time();
-      if (!holder.machine.empty() && holder.machine == me.machine && text.since > 0 && booted > 0 &&
-          text.since < booted)
-        return Liveness::Dead;
-      return Liveness::Unknown;
+  const auto ask = [&](long long pid, unsigned long long start) {
+    if (pid <= 0 || pid > INT_MAX) return Standpoint::Process::CannotAsk;
+    if (const auto status = process_status(pid)) {
+      // A process that has ended and is not yet reaped holds nothing; a
+      // number given again is told by the start.
+      if (status->ended() || (start != 0 && status->start != start)) return Standpoint::Process::Gone;
+      return Standpoint::Process::Running;
     }
-    case HolderFormat::KernelHeld:
-      if (kernel_says_gone) return Liveness::Dead;
-      [[fallthrough]];
-    case HolderFormat::Earliest:
-    case HolderFormat::FileHeld:
-      // Only the host name and the process say who: gone if that process is
-      // gone from this computer.
-      if (!text.host.empty() && text.host == me.host && process_state(text.pid, 0) == ProcessState::Gone)
-        return Liveness::Dead;
-      return Liveness::Unknown;
-    case HolderFormat::Unreadable:
-      break;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return Standpoint::Process::Running;
+    return errno == ESRCH ? Standpoint::Process::Gone : Standpoint::Process::CannotAsk;
+  };
+  where.process = Standpoint::Process::CannotAsk;
+  where.same_boot = where.boot_before_restart = false;
+  if (record.identified()) {
+    const ProcessIdentity& holder = record.identity;
+    where.same_boot = holder.boot == me.boot && !me.boot.empty();
+    if (where.same_boot) {
+      if (holder.pid_namespace != 0 && holder.pid_namespace == me.pid_namespace)
+        where.process = ask(holder.pid, holder.start);
+    } else if (record.since > 0 && !me.boot.empty()) {
+      // (Where this boot cannot be read, the holder's might be this one.)
+      const auto last_seen = boot_last_seen(holder.boot);
+      where.boot_before_restart = last_seen && record.since <= *last_seen;
+    }
+  } else if (record.format != HolderFormat::Unreadable && !record.host.empty() && record.host == me.host) {
+    where.process = ask(record.pid, 0);
   }
-  return kernel_says_gone ? Liveness::Dead : Liveness::Unknown;
 }
 
 }  // namespace dorv

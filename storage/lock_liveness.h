@@ -1,15 +1,12 @@
 // Who holds a lock, and whether that holder still lives: the identity of
-// this process and computer as a holder writes it into its lock file, the
-// texts that each version of the program wrote there read back, what a
-// folder's file system does with kernel locks, and the judgment of a holder
-// from all three. The rules themselves head storage/lock_file.h.
+// this process as a holder writes it into its lock file, one reader of every
+// text any version of the program wrote there (into one holder record), and
+// one table that judges that record from where this program stands. The
+// rules, and the table itself, head storage/lock_file.h.
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "storage/file_system_kind.h"
 
 namespace dorv {
 
@@ -26,42 +23,90 @@ struct ProcessIdentity {
 // This process.
 ProcessIdentity this_process();
 
-// The ways lock files have been written, earliest first.
-enum class HolderFormat {
-  Unreadable,  // empty, or not to be read by this user
-  Earliest,    // "host pid": the file alone is the lock, no kernel lock
-  KernelHeld,  // "host pid", token, "kernel": the way before this one; its holder kept flock on it
-  FileHeld,    // "host pid", token, "file": that way where the kernel could not lock; no kernel lock
-  Current,     // "host pid", token, "file" and the holder's identity: this way
+// The lock file as its holder saw it when it wrote its text: which kernel
+// locks reach it depends on that.
+struct LockFileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  bool known() const { return device != 0 || inode != 0; }
 };
 
-// What a lock file says of its holder.
-struct HolderText {
+// The ways lock files have been written, earliest first, each with what its
+// holders did.
+enum class HolderFormat {
+  Unreadable,     // empty, or not to be read by this user; made by any way, maybe a moment before its text
+  HostPid,        // "host pid": made exclusively, no kernel lock, the file alone holds it
+  HostPidToken,   // "host pid", token: the same, the token telling its holder's file
+  KernelHeld,     // "host pid", token, "kernel": its holder kept an exclusive flock on the file
+  FileHeld,       // "host pid", token, "file": that way where the kernel could not lock: no kernel lock
+  Identified,     // "host pid", token, "file", boot, namespace, start, machine, since: shared kernel locks
+  Current,        // Identified, and the lock file's device and inode as its holder saw them
+};
+
+// Every lock text read into one record.
+struct HolderRecord {
   HolderFormat format = HolderFormat::Unreadable;
   std::string who;    // its first line ("host pid")
   std::string host;   // the host name of that line
   long long pid = 0;  // the process of that line; 0 when it names none
-  ProcessIdentity identity;  // the holder's identity (Current only)
-  long long since = 0;       // when the lock was taken, seconds since 1970 (Current only); 0 unknown
+  ProcessIdentity identity;  // the holder's identity (Identified, Current)
+  long long since = 0;       // when the lock was taken, seconds since 1970 (Identified, Current); 0 unknown
+  LockFileIdentity lock_file;  // Current only
+
+  // Its holder kept kernel locks on the file while it held it.
+  bool kept_kernel_locks() const;
+  // Its text names the holder's boot, process namespace and start.
+  bool identified() const { return format == HolderFormat::Identified || format == HolderFormat::Current; }
+  // A taker of the flock version takes such a file in place (it never takes
+  // one whose third line says "file").
+  bool may_be_taken_in_place() const { return format < HolderFormat::FileHeld; }
 };
 
 // The text a holder writes: every earlier way reads it as a lock that the
 // file alone holds, which it is.
-std::string holder_text(const ProcessIdentity& holder, std::string_view token, long long since);
+std::string holder_text(const ProcessIdentity& holder, std::string_view token, long long since,
+                        LockFileIdentity lock_file = {});
 // A lock file's text, whatever wrote it; nothing in it is trusted beyond
 // what is read here.
-HolderText read_holder_text(std::string_view bytes);
+HolderRecord read_holder_text(std::string_view bytes);
 
 // Whether anyone holds a kernel lock on a lock file, as far as can be told.
 enum class KernelLock { Held, Free, CannotTell };
 
 enum class Liveness { Alive, Dead, Unknown };
 
-// The holder of a lock file that says `text`, whose kernel lock was found
-// as `kernel` on a file system of `kind`. Alive means known to live: a
-// kernel lock held, or its process running on this computer. Dead means
-// known to be gone. Anything else is Unknown: a holder on another computer
-// where the file system cannot tell, or a claim that cannot be checked.
-Liveness judge_holder(const HolderText& text, KernelLock kernel, const FileSystemKind& kind);
+// Where this program stands towards a lock file it found: what it sees of
+// the file, and what it can ask of the holder's process and boot.
+struct Standpoint {
+  KernelLock kernel = KernelLock::CannotTell;
+  // The file's system is local to this computer: its kernel locks reach
+  // every process that opens the file on this computer.
+  bool local = false;
+  // The file is seen here at the device and inode its holder wrote.
+  bool same_lock_file = false;
+  // The file was written less than two seconds ago (its maker may be about
+  // to write its text).
+  bool just_made = false;
+  // The holder's process, asked on this computer: for an identified text
+  // only in its own boot and process namespace, with the start it gives;
+  // for an earlier one, by its number, where its host name is this
+  // computer's.
+  enum class Process { Running, Gone, CannotAsk } process = Process::CannotAsk;
+  // An identified holder took the lock in the boot this computer runs in.
+  bool same_boot = false;
+  // This very process wrote the text and holds no lock with it (a release
+  // that could not remove its file).
+  bool left_by_this_process = false;
+  // The holder's boot is one this computer has run in, before the one it
+  // runs in now, and the lock was taken while this computer took locks in
+  // that boot: this computer before a restart.
+  bool boot_before_restart = false;
+};
+
+// What `record` and `where` tell (the table at the head of lock_file.h).
+Liveness judge(const HolderRecord& record, const Standpoint& where);
+
+// The part of a standpoint that asks this computer about the holder: its
+// process, and its boot.
+void ask_this_computer(const HolderRecord& record, Standpoint& where);
 
 }  // namespace dorv

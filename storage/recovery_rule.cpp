@@ -9,14 +9,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool same_file(const fs::path& a, const fs::path& b) {
+// One path however it is written: compared as paths, the file system unasked.
+bool same_path(const fs::path& a, const fs::path& b) {
   std::error_code ec1, ec2;
   const fs::path ca = fs::weakly_canonical(a, ec1), cb = fs::weakly_canonical(b, ec2);
   return (ec1 ? a : ca) == (ec2 ? b : cb);
 }
 
 bool one_of(const fs::path& file, const std::vector<fs::path>& files) {
-  return std::any_of(files.begin(), files.end(), [&](const fs::path& f) { return same_file(file, f); });
+  return std::any_of(files.begin(), files.end(), [&](const fs::path& f) { return same_path(file, f); });
 }
 
 }  // namespace

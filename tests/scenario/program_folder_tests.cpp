@@ -11,8 +11,10 @@
 #include <future>
 #include <thread>
 
+#include "storage/lock_liveness.h"
 #include "tests/scenario/scenario.h"
 #include "tests/support/lock_holder.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -54,8 +56,8 @@ TEST(ProgramFolder, ASecondCopyOnAFolderInUseIsToldWhoHoldsItAndTouchesNothing) 
 
 TEST(ProgramFolder, AFileClaimingTheFileOnlyWaySwitchesNoProtectionOff) {
   // A program of this computer that runs, as its lock file says, which
-  // claims the lock is held by the file alone: the second copy is refused
-  // all the same, and may take it over by the user's word.
+  // claims the lock is held by the file alone: the second copy is refused,
+  // and not offered a take-over while that program runs.
   ScenarioFolder folder(false, quick_folder());
   dorv::testing::LockHeldByAnotherProcess running(folder.beside("sleeper.lck"), "");
   ASSERT_TRUE(running.held());
@@ -63,22 +65,51 @@ TEST(ProgramFolder, AFileClaimingTheFileOnlyWaySwitchesNoProtectionOff) {
   ::gethostname(host, sizeof host - 1);
   dorv::write_bytes(folder.dir() / "dorv.lck", std::string(host) + " " + std::to_string(running.pid()) +
                                                    "\r\n0123456789abcdef0123456789abcdef\r\nfile\r\n");
-  const auto refused = folder.run("answer Cancel\nshow Form1.ListView1\n");
+  const auto refused = folder.run("answer OK\nshow Form1.ListView1\n");
   EXPECT_EQ(refused.exit_code, 0) << refused.err;
   EXPECT_NE(refused.out.find("MSGBOX Предупреждение | В папке " + folder.dir().string() +
                              " уже работает программа ВИРН-Дорв (компьютер «" + host + "», процесс " +
                              std::to_string(running.pid()) + ", с "),
             std::string::npos)
       << refused.out;
-  EXPECT_NE(refused.out.find("— или работала.\\nВторая копия программы в этой папке работать не может."),
-            std::string::npos)
+  EXPECT_NE(refused.out.find(").\\nВторая копия программы в этой папке работать не может."), std::string::npos)
       << refused.out;
+  EXPECT_EQ(refused.out.find("Снять блокировку?"), std::string::npos) << refused.out;
   EXPECT_EQ(refused.out.find("ListView1"), std::string::npos) << "the second copy went on";
-  // Taken over: the program starts, and leaves no lock behind.
-  const auto taken = folder.run("answer Yes\nshow Form1.ListView1\n");
+  // That program gone, the lock is taken over without a box: the program
+  // starts, and leaves no lock behind.
+  running.let_go();
+  const auto taken = folder.run("show Form1.ListView1\n");
   EXPECT_EQ(taken.exit_code, 0) << taken.err;
+  EXPECT_EQ(taken.out.find("MSGBOX"), std::string::npos) << taken.out;
   EXPECT_NE(taken.out.find("Form1.ListView1 ="), std::string::npos) << taken.out;
   EXPECT_FALSE(fs::exists(folder.dir() / "dorv.lck"));
+}
+
+TEST(ProgramFolder, AClonesLockTakenBeforeThisComputerBootedIsNeverTakenForItsOwn) {
+  // A computer made from the same image as this one (this machine
+  // identity, a boot of its own) runs the program on this folder through a
+  // share whose kernel locks stay on each client; it took the lock before
+  // this computer booted. Nobody can tell from here whether it runs: the
+  // second copy does not start at once, and leaves its lock alone.
+  ScenarioFolder folder(false, quick_folder());
+  dorv::ProcessIdentity twin = dorv::this_process();
+  twin.host = "twin";
+  // A boot of its own, never this computer's, whatever this computer recorded.
+  const std::string digits = dorv::random_hex(32);
+  twin.boot = digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+              digits.substr(16, 4) + "-" + digits.substr(20);
+  const std::string text = dorv::holder_text(twin, "0123456789abcdef0123456789abcdef", 1);
+  dorv::write_bytes(folder.dir() / "dorv.lck", text);
+  const auto refused = folder.run("answer Cancel\nshow Form1.ListView1\n");
+  EXPECT_EQ(refused.exit_code, 0) << refused.err;
+  EXPECT_NE(refused.out.find("MSGBOX Предупреждение | В папке " + folder.dir().string() +
+                             " уже работает программа ВИРН-Дорв (компьютер «twin», процесс "),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("Снять блокировку?"), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find("ListView1"), std::string::npos) << "the second copy went on";
+  EXPECT_EQ(dorv::read_bytes(folder.dir() / "dorv.lck"), text);
 }
 
 TEST(ProgramFolder, SomethingElseAtALocksNameIsToldByNameAndNothingWaitsOnIt) {

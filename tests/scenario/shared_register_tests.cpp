@@ -13,6 +13,7 @@
 #include <set>
 
 #include "register/catalog.h"
+#include "storage/lock_liveness.h"
 #include "tests/scenario/scenario.h"
 #include "tests/support/lock_holder.h"
 
@@ -183,37 +184,68 @@ TEST_F(SharedRegister, CalculationsRenamedAtTheSameMomentAllKeepTheirNewNames) {
 }
 
 TEST_F(SharedRegister, AWorkstationNotYetUpdatedHoldsTheRegisterUntilItsProgramIsGone) {
-  // A workstation still on the earliest way holds the shared register: its
-  // lock file, made exclusively, says "host pid" and nothing more, and it
-  // keeps no kernel lock. It is a live lock while that process runs here.
+  // A workstation still on an earlier version holds the shared register: its
+  // lock file, made exclusively, says "host pid" (and a token, in the
+  // version after the earliest) and nothing more, and it keeps no kernel
+  // lock. It is a live lock while that process runs here: waited for, and
+  // never offered for a take-over.
   put_shared("prr.kat", L"");
   ASSERT_TRUE(a_.export_example());
-  dorv::testing::LockHeldByAnotherProcess old(shared_ / "prr.lck", "", dorv::testing::EarlierVersion::Earliest);
-  ASSERT_TRUE(old.held());
-  const std::string text = dorv::read_bytes(shared_ / "prr.lck");
-  const auto begin = std::chrono::steady_clock::now();
-  // Asked wherever the start needs the register, and at the new number.
-  const auto waited =
-      a_.run("lock-wait 300\nanswer Cancel\nanswer Cancel\nanswer Cancel\nclick Form1.Command2\n");
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
-  EXPECT_EQ(waited.exit_code, 0) << waited.err << waited.out;
-  EXPECT_NE(waited.out.find(" общий перечень расчетов в папке " + shared_.string() +
-                            " занимает программа ВИРН-Дорв на компьютере «" + text.substr(0, text.find(' ')) +
-                            "» (процесс " + std::to_string(old.pid()) + ")."),
-            std::string::npos)
-      << waited.out;
-  EXPECT_EQ(waited.out.find("Form5"), std::string::npos) << "a number was given under the other's lock";
-  EXPECT_EQ(dorv::read_bytes(shared_ / "prr.lck"), text);
-  // Its program gone (the file stays, as a crash leaves it): taken over at
-  // once, without a box.
-  old.let_go();
-  const auto stored = a_.run(
-      "click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\nclick Form5.Command1\n"
-      "type Form4.Text3 Склад\nanswer Yes\nclick Form4.Command3\n");
-  EXPECT_EQ(stored.exit_code, 0) << stored.err;
-  EXPECT_EQ(stored.out.find("MSGBOX Перечень расчетов"), std::string::npos) << stored.out;
-  ASSERT_EQ(catalog().size(), 1u);
-  EXPECT_FALSE(fs::exists(shared_ / "prr.lck"));
+  using dorv::testing::EarlierVersion;
+  for (const auto version : {EarlierVersion::Earliest, EarlierVersion::EarliestWithToken}) {
+    SCOPED_TRACE(version == EarlierVersion::Earliest ? "host pid" : "host pid, token");
+    dorv::testing::LockHeldByAnotherProcess old(shared_ / "prr.lck", "", version);
+    ASSERT_TRUE(old.held());
+    const std::string text = dorv::read_bytes(shared_ / "prr.lck");
+    const auto begin = std::chrono::steady_clock::now();
+    // Asked wherever the start needs the register, and at the new number.
+    const auto waited =
+        a_.run("lock-wait 300\nanswer Cancel\nanswer Cancel\nanswer Cancel\nclick Form1.Command2\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
+    EXPECT_EQ(waited.exit_code, 0) << waited.err << waited.out;
+    EXPECT_NE(waited.out.find("Сейчас общий перечень расчетов в папке " + shared_.string() +
+                              " изменяет программа ВИРН-Дорв на компьютере «" + text.substr(0, text.find(' ')) +
+                              "» (процесс " + std::to_string(old.pid()) + "), с "),
+              std::string::npos)
+        << waited.out;
+    EXPECT_EQ(waited.out.find("Снять блокировку?"), std::string::npos) << waited.out;
+    EXPECT_EQ(waited.out.find("Form5"), std::string::npos) << "a number was given under the other's lock";
+    EXPECT_EQ(dorv::read_bytes(shared_ / "prr.lck"), text);
+    // Its program gone (the file stays, as a crash leaves it): taken over at
+    // once, without a box.
+    old.let_go();
+    const auto stored = a_.run(
+        "click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\nclick Form5.Command1\n"
+        "type Form4.Text3 Склад\nanswer Yes\nclick Form4.Command3\n");
+    EXPECT_EQ(stored.exit_code, 0) << stored.err;
+    EXPECT_EQ(stored.out.find("MSGBOX Перечень расчетов"), std::string::npos) << stored.out;
+    EXPECT_FALSE(fs::exists(shared_ / "prr.lck"));
+  }
+  EXPECT_EQ(catalog().size(), 2u);
+}
+
+TEST_F(SharedRegister, DeadBreakLocksLeftByCrashesBlockNeitherTheStartNorASave) {
+  // Left by programs of this computer that ended: the register's lock, the
+  // break lock of one that crashed while it took it over, and the break
+  // lock's break lock of one that crashed while it took that one over.
+  put_shared("prr.kat", L"");
+  ASSERT_TRUE(a_.export_example());
+  dorv::ProcessIdentity gone = dorv::this_process();
+  gone.pid = dorv::testing::ended_process();
+  const std::string dead = dorv::holder_text(gone, "0123456789abcdef0123456789abcdef", std::time(nullptr) - 60);
+  const char* const left[] = {"prr.lck", "prr.lck.break", "prr.lck.break.break"};
+  for (const int run : {1, 2}) {
+    SCOPED_TRACE(run == 1 ? "the start" : "a save");
+    for (const char* name : left) dorv::write_bytes(shared_ / name, dead);
+    const auto done = run == 1 ? a_.run("show Form1.ListView1\n")
+                               : a_.run("click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\n"
+                                        "click Form5.Command1\ntype Form4.Text3 Склад\nanswer Yes\n"
+                                        "click Form4.Command3\n");
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_EQ(done.out.find("MSGBOX Перечень расчетов"), std::string::npos) << done.out;
+    for (const char* name : left) EXPECT_FALSE(fs::exists(shared_ / name)) << name;
+  }
+  EXPECT_EQ(catalog().size(), 1u);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // nobody can tell, released only while still the holder's own, taken all or
 // none; held by the file itself wherever the kernel refuses to lock, and
 // exclusive across two views of a share that keep their kernel locks to
-// themselves.
+// themselves. Each text an earlier version wrote is judged by what that
+// version did; another boot is this computer's before a restart only by its
+// record of boots; a holder whose kernel locks cannot reach the file is
+// never taken for dead; dead break locks block nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -21,6 +25,7 @@
 #include "storage/line_file.h"
 #include "storage/lock_file.h"
 #include "storage/lock_liveness.h"
+#include "storage/process_status.h"
 #include "tests/support/fuse_views.h"
 #include "tests/support/lock_holder.h"
 #include "text/codepage.h"
@@ -30,6 +35,7 @@ using namespace dorv;
 using Clock = std::chrono::steady_clock;
 using dorv::testing::LockHeldByAnotherProcess;
 using dorv::testing::LockTaker;
+using dorv::testing::RunningCommand;
 
 namespace {
 
@@ -39,22 +45,20 @@ std::string host() {
   return name;
 }
 
-// A process number that no process has now: a child that has ended.
-pid_t gone_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 // The text this version writes, for a holder like this process but for what
-// `change` makes of it.
+// `change` makes of it; without `lock_file`, as the version before this one
+// wrote it.
 template <typename Change>
-std::string current_text(Change change, long long since = std::time(nullptr)) {
+std::string current_text(Change change, long long since = std::time(nullptr), LockFileIdentity lock_file = {}) {
   ProcessIdentity holder = this_process();
   change(holder);
-  return holder_text(holder, "0123456789abcdef0123456789abcdef", since);
+  return holder_text(holder, "0123456789abcdef0123456789abcdef", since, lock_file);
 }
+
+constexpr const char* kAnotherBoot = "0f0e0d0c-0b0a-4909-8807-060504030201";
+
+// Another user of this computer, who may read the folder.
+const char* const kAnotherUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 
 // Runs the lock-taker program (through `prefix`); its output.
 std::string lock_taker(const std::string& prefix, const std::string& arguments, int* exit_code = nullptr) {
@@ -71,11 +75,22 @@ class LockFileTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("dorv_lock_file_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A record of boots of each test's own: a taking brings a record
+    // forward at most once a second.
+    static int tests = 0;
+    boots_ = dir_ / ("boots-" + std::to_string(++tests));
+    fs::create_directories(boots_);
+    boot_record_folder_for_tests = boots_;
   }
   void TearDown() override {
     kernel_lock_refusal_for_tests = 0;
+    boot_record_folder_for_tests.clear();
     fs::remove_all(dir_);
+  }
+  // This computer took a lock in `boot`, last `ago` before now.
+  void record_boot(const std::string& boot, std::chrono::seconds ago) const {
+    write_bytes(boots_ / boot, "");
+    fs::last_write_time(boots_ / boot, fs::file_time_type::clock::now() - ago);
   }
   fs::path at(const std::string& name) const { return dir_ / name; }
   static bool taken(const std::variant<HeldLocks, LockHolder>& r) { return std::holds_alternative<HeldLocks>(r); }
@@ -84,12 +99,12 @@ class LockFileTest : public ::testing::Test {
     EXPECT_NE(read_bytes(file).find(" " + std::to_string(::getpid()) + "\r\n"), std::string::npos) << read_bytes(file);
   }
 
-  fs::path dir_;
+  fs::path dir_, boots_;
 };
 
 TEST_F(LockFileTest, ALockLeftByAHolderKnownToBeGoneIsTakenAtOnce) {
   const std::string me = host();
-  const std::string gone = std::to_string(gone_pid());
+  const std::string gone = std::to_string(dorv::testing::ended_process());
   // As each kind of holder that crashed leaves it, nobody holding a kernel
   // lock on it (the folder is on a local file system).
   struct Case {
@@ -103,15 +118,15 @@ TEST_F(LockFileTest, ALockLeftByAHolderKnownToBeGoneIsTakenAtOnce) {
        current_text([](ProcessIdentity& h) { h.pid = ::getppid(), h.start = 1; })},
       {"this version, its process gone", current_text([&](ProcessIdentity& h) { h.pid = std::stoll(gone); })},
       {"the way before this one, by flock", "host 1\r\n0123\r\nkernel\r\n"},
-      {"the way before this one, before it said how", "host 1\r\n0123\r\n"},
       {"the way before this one, where it could not lock, on this computer", me + " " + gone + "\r\n0123\r\nfile\r\n"},
       {"the earliest version, on this computer", me + " " + gone + "\r\n"},
       {"a holder that crashed before its text was written", ""},
   };
-  // Where the computer keeps an identity, a lock of it from before its boot.
-  if (!this_process().machine.empty())
-    cases.push_back({"this version, another boot of this computer, taken before it",
-                     current_text([](ProcessIdentity& h) { h.boot = "0f0e0d0c-0b0a-4909-8807-060504030201"; }, 1)});
+  // A boot this computer recorded, the lock taken before it last took one
+  // in that boot.
+  record_boot(kAnotherBoot, std::chrono::seconds(0));
+  cases.push_back({"this version, another boot of this computer, taken while it ran",
+                   current_text([](ProcessIdentity& h) { h.boot = kAnotherBoot; }, std::time(nullptr) - 60)});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
     write_bytes(at("prr.lck"), c.text);
@@ -152,8 +167,8 @@ TEST_F(LockFileTest, AHolderNobodyCanTellAliveIsWaitedForNamedAndTakenOverOnlyBy
        current_text([](ProcessIdentity& h) { h.host = "twin", h.pid = 78, h.boot = "b3"; }), "twin", "78"},
       {"the way before this one, where it could not lock, another computer", "far-host 77\r\n0123\r\nfile\r\n", "far-host",
        "77"},
+      {"the version before last (host pid, token), another computer", "far-host 77\r\n0123\r\n", "far-host", "77"},
       {"the earliest version, another computer", "far-host 77\r\n", "far-host", "77"},
-      {"the earliest version, a process of this computer that runs", me + " " + live + "\r\n", me, live},
       {"a file just made, its text not yet written", "", "", ""},
   };
   for (const auto& c : cases) {
@@ -183,6 +198,206 @@ TEST_F(LockFileTest, AHolderNobodyCanTellAliveIsWaitedForNamedAndTakenOverOnlyBy
   }
 }
 
+TEST_F(LockFileTest, AnEarlierVersionsHolderIsAliveWhileItsProcessRunsAndDeadOnceItIsGone) {
+  // Each text an earlier version wrote for a holder that took no kernel lock
+  // (or whose identity names its process), of a process of this computer.
+  LockHeldByAnotherProcess sleeper(at("sleeper.lck"), "");
+  ASSERT_TRUE(sleeper.held());
+  const pid_t pid = sleeper.pid();
+  const std::string live = host() + " " + std::to_string(pid);
+  const auto status = process_status(pid);
+  ASSERT_TRUE(status);
+  const struct {
+    const char* version;
+    std::string text;
+  } cases[] = {
+      {"the earliest (host pid)", live + "\r\n"},
+      {"the version before last (host pid, token)", live + "\r\n0123456789abcdef0123456789abcdef\r\n"},
+      {"the flock version where the kernel could not lock (file)", live + "\r\n0123\r\nfile\r\n"},
+      {"the version before this one (its identity, no lock file)",
+       current_text([&](ProcessIdentity& h) { h.pid = pid, h.start = status->start; })},
+  };
+  const auto plant = [&](const std::string& text) {
+    write_bytes(at("prr.lck"), text);
+    fs::last_write_time(at("prr.lck"), fs::last_write_time(at("prr.lck")) - std::chrono::minutes(1));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    plant(c.text);
+    auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(50));
+    ASSERT_FALSE(taken(r));
+    // Known alive: waited for and never offered for a take-over.
+    EXPECT_TRUE(std::get<LockHolder>(r).alive_known);
+    EXPECT_EQ(std::get<LockHolder>(r).process, std::to_wstring(pid));
+    EXPECT_EQ(read_bytes(at("prr.lck")), c.text);
+  }
+  sleeper.let_go();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + ", its process gone");
+    plant(c.text);
+    EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::milliseconds(0))));
+    EXPECT_FALSE(fs::exists(at("prr.lck")));
+  }
+}
+
+TEST_F(LockFileTest, NoOtherUserChangesALockFileOrKeepsADeadHolderAliveByAKernelLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user can be had only by root";
+  if (std::system("command -v setpriv > /dev/null && command -v flock > /dev/null") != 0)
+    GTEST_SKIP() << "setpriv or flock is not installed";
+  // The other user may read the folder, not write it.
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  const std::string file = "'" + at("prr.lck").string() + "'";
+  const auto pin = [&](const char* how) {
+    return std::string(kAnotherUser) + "flock " + how + " " + file + " sh -c 'echo pinned; exec cat'";
+  };
+  {
+    // Taken under the laxest umask.
+    const mode_t umask_before = ::umask(0);
+    LockTaker live(LOCK_TAKER_EXE, "", at("prr.lck"));
+    ::umask(umask_before);
+    ASSERT_TRUE(live.held()) << live.answer();
+    EXPECT_NE(std::system((std::string(kAnotherUser) + "sh -c 'printf x >> " + file + "' 2> /dev/null").c_str()), 0);
+    RunningCommand pinned(pin("--shared"));
+    ASSERT_EQ(pinned.answer(), "pinned");
+    // Its text still its own, its holder's release removes it.
+    live.let_go();
+    EXPECT_FALSE(fs::exists(at("prr.lck")));
+  }
+  // A holder of this computer that crashed, its file kept under another
+  // user's flock: its process decides, and the lock is taken at once.
+  int rc = -1;
+  lock_taker("", "crash " + file, &rc);
+  ASSERT_EQ(rc, 0);
+  RunningCommand pinned(pin("--exclusive"));
+  ASSERT_EQ(pinned.answer(), "pinned");
+  const auto begin = Clock::now();
+  EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::seconds(10))));
+  EXPECT_LT(Clock::now() - begin, std::chrono::seconds(1));
+}
+
+TEST_F(LockFileTest, AnotherBootIsThisComputerBeforeARestartOnlyByItsOwnRecord) {
+  // Taking a lock records the boot.
+  ASSERT_TRUE(taken(take_locks({at("own.lck")}, std::chrono::milliseconds(0))));
+  EXPECT_TRUE(fs::is_regular_file(boots_ / boot_id()));
+  // A lock of this version with this computer's identity and another boot,
+  // as this computer left it before a restart or as a clone of it holds it.
+  const long long now = std::time(nullptr);
+  const fs::path link_to_record = dir_ / "boots-link";
+  fs::create_directory_symlink(boots_, link_to_record);
+  const struct {
+    const char* standing;
+    std::optional<std::chrono::seconds> recorded_ago;
+    long long since;
+    fs::path record;
+    bool dead;
+  } cases[] = {
+      {"recorded, taken while this computer took locks in that boot", std::chrono::seconds(0), now - 60,
+       boots_, true},
+      {"recorded, taken after this computer last took one in it (a clone of it, imaged running)",
+       std::chrono::hours(1), now - 60, boots_, false},
+      {"not recorded (a clone's boot), taken before this boot", std::nullopt, 1, boots_, false},
+      {"recorded, but the record reached through a link", std::chrono::seconds(0), now - 60, link_to_record, false},
+      {"no record at all", std::nullopt, now - 60, dir_ / "none", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standing);
+    fs::remove(boots_ / kAnotherBoot);
+    if (c.recorded_ago) record_boot(kAnotherBoot, *c.recorded_ago);
+    boot_record_folder_for_tests = c.record;
+    const std::string text = current_text([](ProcessIdentity& h) { h.boot = kAnotherBoot; }, c.since);
+    write_bytes(at("prr.lck"), text);
+    auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(0));
+    EXPECT_EQ(taken(r), c.dead);
+    if (c.dead) continue;
+    ASSERT_FALSE(taken(r));
+    EXPECT_FALSE(std::get<LockHolder>(r).alive_known);
+    EXPECT_EQ(read_bytes(at("prr.lck")), text);
+  }
+}
+
+TEST_F(LockFileTest, DeadBreakLocksAtEveryDepthAreRemovedAtOnce) {
+  // Left by holders of this computer that crashed: a taker that crashed while
+  // it took a dead lock over, then one that crashed while it removed that
+  // taker's break lock (the version before this one took a break lock's
+  // break lock for that).
+  const std::string dead = current_text([](ProcessIdentity& h) { h.pid = dorv::testing::ended_process(); });
+  const std::vector<std::vector<std::string>> cases = {
+      {"prr.lck", "prr.lck.break"},
+      {"prr.lck", "prr.lck.break", "prr.lck.break.break"},
+      {"prr.lck.break", "prr.lck.break.break"},
+      {"prr.lck.break.break"},
+  };
+  for (const bool at_start : {false, true}) {
+    for (const auto& files : cases) {
+      SCOPED_TRACE(std::string(at_start ? "at the start: " : "taken: ") + files.front() + " .. " + files.back());
+      for (const auto& name : files) {
+        write_bytes(at(name), dead);
+        fs::last_write_time(at(name), fs::last_write_time(at(name)) - std::chrono::minutes(1));
+      }
+      const auto begin = Clock::now();
+      if (at_start)
+        clear_dead_lock(at("prr.lck"));
+      else
+        EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::seconds(10))));
+      EXPECT_LT(Clock::now() - begin, std::chrono::seconds(1));
+      for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find("prr.lck"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+TEST_F(LockFileTest, TwoTakersOfADeadLockAndItsDeadBreakLockNeverBothHoldIt) {
+  // Round after round, a dead lock and its dead break lock are found by two
+  // programs at once, each of which then counts under the lock: both remove
+  // what is dead, neither removes what the other made since.
+  constexpr int kRounds = 20, kTakings = 10;
+  const std::string dead = current_text([](ProcessIdentity& h) { h.pid = dorv::testing::ended_process(); });
+  write_bytes(at("counter"), "000000000000");
+  const auto count = [&] {
+    return lock_taker("", "count '" + at("prr.lck").string() + "' '" + at("counter").string() + "' " +
+                              std::to_string(kTakings));
+  };
+  for (int round = 1; round <= kRounds; ++round) {
+    write_bytes(at("prr.lck"), dead);
+    write_bytes(at("prr.lck.break"), dead);
+    auto one = std::async(std::launch::async, count), two = std::async(std::launch::async, count);
+    ASSERT_EQ(one.get() + two.get(), "") << "round " << round;
+  }
+  EXPECT_EQ(std::atol(read_bytes(at("counter")).c_str()), 2 * kRounds * kTakings);
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find("prr.lck"), std::string::npos) << entry.path();
+}
+
+TEST_F(LockFileTest, ABreakLockInTheWayIsNamedAndOnlyTheVeryFileJudgedIsRemoved) {
+  // A dead lock, and beside it a break lock of another computer's taker,
+  // which nobody can tell alive.
+  write_bytes(at("prr.lck"), current_text([](ProcessIdentity& h) { h.pid = dorv::testing::ended_process(); }));
+  const auto far_text = [](long long pid) {
+    return current_text([&](ProcessIdentity& h) { h.host = "far-host", h.pid = pid, h.boot = kAnotherBoot; });
+  };
+  write_bytes(at("prr.lck.break"), far_text(77));
+  auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(0));
+  ASSERT_FALSE(taken(r));
+  const LockHolder holder = std::get<LockHolder>(r);
+  EXPECT_FALSE(holder.alive_known);
+  EXPECT_EQ(holder.file, at("prr.lck"));
+  EXPECT_EQ(holder.computer, L"far-host");
+  EXPECT_EQ(holder.process, L"77");
+  // Made anew meanwhile by another taker: put back, not removed.
+  fs::remove(at("prr.lck.break"));
+  write_bytes(at("prr.lck.break"), far_text(78));
+  EXPECT_FALSE(break_lock(holder));
+  EXPECT_EQ(read_bytes(at("prr.lck.break")), far_text(78));
+  // Taken over by the user's word as judged: the dead lock goes with it.
+  auto again = take_locks({at("prr.lck")}, std::chrono::milliseconds(0));
+  ASSERT_FALSE(taken(again));
+  EXPECT_TRUE(break_lock(std::get<LockHolder>(again)));
+  EXPECT_TRUE(taken(take_locks({at("prr.lck")}, std::chrono::milliseconds(0))));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find("prr.lck"), std::string::npos) << entry.path();
+}
+
 TEST_F(LockFileTest, ALiveHolderIsWaitedForAndNamed) {
   {
     // The way before this one, keeping its kernel lock.
@@ -205,9 +420,10 @@ TEST_F(LockFileTest, ALiveHolderIsWaitedForAndNamed) {
   // This version, in a process of its own.
   LockTaker live(LOCK_TAKER_EXE, "", at("prr.lck"));
   ASSERT_TRUE(live.held()) << live.answer();
+  // Readable by all, writable by its holder alone.
   const auto mode = fs::status(at("prr.lck")).permissions();
-  EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                       fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  EXPECT_EQ(mode & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(50));
   ASSERT_FALSE(taken(r));
   const auto& holder = std::get<LockHolder>(r);
@@ -304,12 +520,12 @@ TEST_F(LockFileTest, ARunsOwnLockRefusesASecondRunWhateverItsFileClaims) {
     EXPECT_TRUE(locks_held().empty());
   }
   // A file that claims the file-only way, of a process of this computer
-  // that runs: what it claims switches nothing off.
+  // that runs: what it claims switches nothing off, and its holder lives.
   LockHeldByAnotherProcess sleeper(at("sleeper.lck"), "");
   write_bytes(at("dorv.lck"), host() + " " + std::to_string(sleeper.pid()) + "\r\n0123\r\nfile\r\n");
   auto refused = take_lock_for_run(at("dorv.lck"));
   ASSERT_FALSE(taken(refused));
-  EXPECT_FALSE(std::get<LockHolder>(refused).alive_known);
+  EXPECT_TRUE(std::get<LockHolder>(refused).alive_known);
   EXPECT_EQ(std::get<LockHolder>(refused).process, std::to_wstring(sleeper.pid()));
 }
 
@@ -468,6 +684,41 @@ TEST_F(TwoViewsTest, TakersThroughTwoViewsLoseNoIncrement) {
   RecordProperty("increments_lost", static_cast<int>(2 * kTakings - counted));
   EXPECT_EQ(counted, 2 * kTakings);
   EXPECT_FALSE(fs::exists(views_->folder() / "prr.lck"));
+}
+
+TEST_F(TwoViewsTest, AClonesLockIsNeverTakenForThisComputersOwnFromBeforeARestart) {
+  // A computer made from the same image (this machine identity, a boot of
+  // its own) holds the program folder's lock through its view, taken before
+  // this computer booted; its kernel locks do not reach this view.
+  const std::string text = current_text([](ProcessIdentity& h) { h.host = "twin", h.boot = kAnotherBoot; }, 1);
+  write_bytes(views_->first() / "dorv.lck", text);
+  auto r = take_lock_for_run(views_->second() / "dorv.lck");
+  ASSERT_FALSE(taken(r));
+  EXPECT_FALSE(std::get<LockHolder>(r).alive_known);
+  EXPECT_EQ(read_bytes(views_->folder() / "dorv.lck"), text);
+}
+
+TEST_F(TwoViewsTest, AHolderInAProcessNamespaceOfItsOwnIsNeverTakenForDeadWhereItsLocksCannotReach) {
+  const std::string in_its_own = "unshare -p -f --mount-proc --kill-child ";
+  if (std::system((in_its_own + "true > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no process namespace may be made here";
+  const fs::path on_folder = views_->folder() / "prr.lck";
+  {
+    // A container that reaches the folder through a view.
+    LockTaker live(LOCK_TAKER_EXE, in_its_own, views_->first() / "prr.lck");
+    ASSERT_TRUE(live.held()) << live.answer();
+    auto r = take_locks({on_folder}, std::chrono::milliseconds(100));
+    ASSERT_FALSE(taken(r));
+    EXPECT_FALSE(std::get<LockHolder>(r).alive_known);
+  }
+  ASSERT_FALSE(fs::exists(on_folder));
+  // One that used the folder itself, whose kernel locks would be seen here:
+  // once it crashed, dead.
+  int rc = -1;
+  lock_taker(in_its_own, "crash '" + on_folder.string() + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(fs::exists(on_folder));
+  EXPECT_TRUE(taken(take_locks({on_folder}, std::chrono::milliseconds(0))));
 }
 
 }  // namespace

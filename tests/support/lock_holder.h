@@ -1,15 +1,17 @@
 // Holders of a lock file in a process of their own.
 //
 // LockHeldByAnotherProcess holds it as the program did before this version:
-// the way before this one kept a kernel lock (flock) on the file with its
-// text "host pid", a token and "kernel"; the earliest way made the file
-// exclusively with the one line "host pid" and held no kernel lock. It holds
+// the flock version kept a kernel lock (flock) on the file with its text
+// "host pid", a token and "kernel"; the earliest version made the file
+// exclusively with the one line "host pid" and held no kernel lock, and the
+// version after it did the same with a token as the second line. It holds
 // until the test lets it go (or the object ends); the process then ends
 // without removing the file, and the kernel drops its lock.
 //
 // LockTaker runs the lock-taker program (tests/support/lock_taker.cpp),
 // which holds it as this version does, through a command that may make it
-// another computer (AnotherComputer) or another user.
+// another computer (AnotherComputer), another user or a process namespace of
+// its own; RunningCommand runs any other command so.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -25,7 +27,15 @@
 
 namespace dorv::testing {
 
-enum class EarlierVersion { Previous, Earliest };
+// A process number that no process has now: a child that has ended.
+inline pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+enum class EarlierVersion { Previous, Earliest, EarliestWithToken };
 
 class LockHeldByAnotherProcess {
  public:
@@ -34,7 +44,7 @@ class LockHeldByAnotherProcess {
   explicit LockHeldByAnotherProcess(const std::filesystem::path& file, const std::string& who = "other-host 4242",
                                     EarlierVersion version = EarlierVersion::Previous) {
     int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
@@ -52,7 +62,8 @@ class LockHeldByAnotherProcess {
         }
       } else {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const std::string text = me + "\r\n";
+        const std::string text =
+            me + "\r\n" + (version == EarlierVersion::EarliestWithToken ? "0123456789abcdef0123456789abcdef\r\n" : "");
         if (fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) done = 1;
         if (fd >= 0) ::close(fd);
       }
@@ -92,7 +103,7 @@ class LockHeldByAnotherProcess {
 
 // A command prefix that runs what follows as another computer: a namespace
 // of its own for the host name and the mounts, in which the computer's boot
-// and persistent identity are others. Empty where such a namespace cannot be
+// and persistent identity are others, and so is its disk's /var/tmp. Empty where such a namespace cannot be
 // made here (no privilege); why in why_not().
 class AnotherComputer {
  public:
@@ -101,14 +112,15 @@ class AnotherComputer {
                   const std::string& machine = "feedfacefeedfacefeedfacefeedface") {
     std::filesystem::create_directories(scratch);
     const auto script = scratch / "as_another_computer.sh", boot_file = scratch / ("boot-" + boot),
-               machine_file = scratch / ("machine-" + machine);
+               machine_file = scratch / ("machine-" + machine), var_tmp = scratch / "var-tmp";
+    std::filesystem::create_directories(var_tmp);
     write_bytes(boot_file, boot + "\n");
     write_bytes(machine_file, machine + "\n");
     write_bytes(script,
                 "hostname \"$1\" && mount --bind \"$2\" /proc/sys/kernel/random/boot_id && "
-                "mount --bind \"$3\" /etc/machine-id && shift 3 && exec \"$@\"\n");
+                "mount --bind \"$3\" /etc/machine-id && mount --bind \"$4\" /var/tmp && shift 4 && exec \"$@\"\n");
     const std::string prefix = "unshare -mu sh '" + script.string() + "' '" + host + "' '" + boot_file.string() + "' '" +
-                               machine_file.string() + "' ";
+                               machine_file.string() + "' '" + var_tmp.string() + "' ";
     if (std::system((prefix + "true > /dev/null 2>&1").c_str()) == 0)
       prefix_ = prefix;
     else
@@ -121,22 +133,20 @@ class AnotherComputer {
   std::string prefix_, why_not_;
 };
 
-// The lock-taker program holding a lock ("hold"): started through
-// `prefix` (another computer, another user), it answers once it has taken
-// the lock or found it busy, and holds it until let go.
-class LockTaker {
+// A command run through the shell in a process of its own: it answers one
+// line once it is ready, and goes on until its input ends.
+class RunningCommand {
  public:
-  LockTaker(const std::string& exe, const std::string& prefix, const std::filesystem::path& file, int wait_ms = 0) {
+  explicit RunningCommand(const std::string& command) {
     int to_child[2], from_child[2];
-    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
+    // Close-on-exec, so that a command started later holds no end of them.
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(to_child[0], 0);
       ::dup2(from_child[1], 1);
       ::close(to_child[1]);
       ::close(from_child[0]);
-      const std::string command =
-          prefix + "'" + exe + "' hold '" + file.string() + "' " + std::to_string(wait_ms);
       ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -147,22 +157,20 @@ class LockTaker {
     while (::read(from_child[0], &c, 1) == 1 && c != '\n') answer_ += c;
     ::close(from_child[0]);
   }
-  ~LockTaker() { let_go(); }
-  LockTaker(const LockTaker&) = delete;
-  LockTaker& operator=(const LockTaker&) = delete;
+  ~RunningCommand() { let_go(); }
+  RunningCommand(const RunningCommand&) = delete;
+  RunningCommand& operator=(const RunningCommand&) = delete;
 
-  // "taken", or "busy ALIVE_KNOWN WHO".
   const std::string& answer() const { return answer_; }
-  bool held() const { return answer_ == "taken"; }
   pid_t pid() const { return pid_; }
-  // Releases the lock as a program does, and ends.
+  // Its input ends, and so does the command.
   void let_go() {
     if (input_ >= 0) ::close(input_);
     input_ = -1;
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
-  // Ends at once, as a crash does: the lock file stays.
+  // Ends at once, as a crash does.
   void crash() {
     if (pid_ > 0) ::kill(pid_, SIGKILL);
     let_go();
@@ -172,6 +180,18 @@ class LockTaker {
   pid_t pid_ = -1;
   int input_ = -1;
   std::string answer_;
+};
+
+// The lock-taker program holding a lock ("hold"): started through
+// `prefix` (another computer, another user), it answers once it has taken
+// the lock or found it busy ("taken", or "busy ALIVE_KNOWN WHO"), and holds
+// it until let go, then releases it as a program does; crashed, its lock
+// file stays.
+class LockTaker : public RunningCommand {
+ public:
+  LockTaker(const std::string& exe, const std::string& prefix, const std::filesystem::path& file, int wait_ms = 0)
+      : RunningCommand(prefix + "'" + exe + "' hold '" + file.string() + "' " + std::to_string(wait_ms)) {}
+  bool held() const { return answer() == "taken"; }
 };
 
 }  // namespace dorv::testing
