@@ -41,6 +41,13 @@ bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 
   return done();
 }
 
+// A command file deaf to the hang-up whose helpers each start the next in a
+// session of their own, all deaf, the last one saying that all have started:
+// the deepest comes back to the keeper only once its parent is gone.
+constexpr const char* kNestedSessions = "trap '' HUP\nsetsid sh nest.sh 3 &\nwait\n";
+constexpr const char* kNest =
+    "trap '' HUP\nif [ \"$1\" -gt 1 ]; then setsid sh nest.sh $(($1 - 1)) & else : > started; fi\nsleep 60\n";
+
 TEST(CommandRun, EndsWithEverythingItStartedWhatLeftItsGroupIncluded) {
   struct Case {
     const char* script;
@@ -55,17 +62,13 @@ TEST(CommandRun, EndsWithEverythingItStartedWhatLeftItsGroupIncluded) {
        "a command file that leaves a process deaf to the hang-up in a session of its own"},
       {"trap '' HUP\nsetsid sh -c 'trap \"\" HUP; sleep 60' &\n: > started\nwait\n", true,
        "stopped, deaf to the hang-up, with a deaf process in a session of its own"},
-      // Each in a session of its own, started by one that lives until the
-      // kill: the last one comes back to the keeper only once its parent is
-      // gone.
-      {"trap '' HUP\nsetsid sh nest.sh 3 &\n: > started\nwait\n", true,
-       "stopped, with sessions started by sessions, all deaf"},
+      {kNestedSessions, true, "stopped, with sessions started by sessions, all deaf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramFolder f;
     f.put("run.bat", c.script);
-    f.put("nest.sh", "trap '' HUP\n[ \"$1\" -gt 1 ] && setsid sh nest.sh $(($1 - 1)) &\nsleep 60\n");
+    f.put("nest.sh", kNest);
     const auto run = CommandRun::start(f.dir(), L"run.bat", CommandOutput::Program);
     ASSERT_TRUE(run);
     ASSERT_TRUE(until([&] { return f.has("started"); }));
@@ -78,6 +81,41 @@ TEST(CommandRun, EndsWithEverythingItStartedWhatLeftItsGroupIncluded) {
     EXPECT_FALSE(f.has("prom.run"));
   }
   EXPECT_FALSE(CommandRun::start(fs::temp_directory_path(), L"no such command file.bat", CommandOutput::Program));
+}
+
+TEST(CommandRun, AKilledProgramsRunEndsWithItsKeeperLast) {
+  ProgramFolder f;
+  f.put("run.bat", kNestedSessions);
+  f.put("nest.sh", kNest);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    const auto run = CommandRun::start(f.dir(), L"run.bat", CommandOutput::Program);
+    while (run) ::pause();
+    ::_exit(1);
+  }
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(until([&] { return f.has("started"); }));
+  dorv::testing::Process keeper;
+  std::set<dorv::testing::Process> run;
+  for (const auto& p : dorv::testing::processes_of(program, f.dir()))
+    if (dorv::testing::ProcessStat s; dorv::testing::read_stat(p.pid, s) && s.ppid == program)
+      keeper = p;
+    else
+      run.insert(p);
+  ASSERT_TRUE(dorv::testing::alive(keeper));
+  ASSERT_GE(run.size(), 7u);  // the command file, three helpers and their solvers
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  // Looked at until all is gone: never the keeper before the rest.
+  bool keeper_went_first = false;
+  EXPECT_TRUE(until(
+      [&] {
+        const bool run_left = !dorv::testing::alive_of(run).empty();
+        keeper_went_first = keeper_went_first || (run_left && !dorv::testing::alive(keeper));
+        return !run_left && !dorv::testing::alive(keeper);
+      },
+      dorv::sys::kCommandRunGrace + 3s));
+  EXPECT_FALSE(keeper_went_first);
 }
 
 TEST(CommandRun, HoldsNoFileThatTheProgramHasOpen) {
