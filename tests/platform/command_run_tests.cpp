@@ -1,7 +1,9 @@
 // A command file's run under its keeper: it ends with everything it started,
-// what left its group included; it holds none of the program's open files;
-// and the start's step ends an earlier run only when that run's program is
-// gone and the run is really the one recorded.
+// what left its group or session included, its keeper last; a process stuck
+// in the kernel holds up neither the keeper nor the start's step for more
+// than their bound; it holds none of the program's open files; and the
+// start's step ends an earlier run, sessions of its own included, only when
+// that run's program is gone and the run is really the one recorded.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
