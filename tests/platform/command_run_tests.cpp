@@ -96,16 +96,17 @@ TEST(CommandRun, AKilledProgramsRunEndsWithItsKeeperLast) {
     ::_exit(1);
   }
   ASSERT_GT(program, 0);
-  ASSERT_TRUE(until([&] { return f.has("started"); }));
+  // The keeper, the command file, three helpers and their solvers.
+  std::set<dorv::testing::Process> started;
+  ASSERT_TRUE(until([&] { return (started = dorv::testing::processes_of(program, f.dir())).size() >= 8; }));
   dorv::testing::Process keeper;
   std::set<dorv::testing::Process> run;
-  for (const auto& p : dorv::testing::processes_of(program, f.dir()))
+  for (const auto& p : started)
     if (dorv::testing::ProcessStat s; dorv::testing::read_stat(p.pid, s) && s.ppid == program)
       keeper = p;
     else
       run.insert(p);
   ASSERT_TRUE(dorv::testing::alive(keeper));
-  ASSERT_GE(run.size(), 7u);  // the command file, three helpers and their solvers
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
   // Looked at until all is gone: never the keeper before the rest.
@@ -291,10 +292,13 @@ class StoppableView {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&server_, "bindfs", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    if (posix_spawnp(&server_, "bindfs", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
       server_ = -1;
+      why_not_ = "bindfs is not installed (scripts/setup.sh installs it)";
+    } else if (!until([&] { return mounted(); })) {
+      why_not_ = "bindfs cannot mount a view here";
+    }
     posix_spawn_file_actions_destroy(&actions);
-    if (server_ < 0 || !until([&] { return mounted(); })) why_not_ = "bindfs cannot mount a view here";
   }
   ~StoppableView() {
     if (server_ > 0) {
