@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kRecordFile = "prom.run";
 // A record is one short line; anything longer is no record.
 constexpr std::size_t kRecordBytes = 256;
+// How long nothing of an earlier run must be found before it counts as
+// gone.
+constexpr std::chrono::milliseconds kQuietSpan{100};
 // The environment variable of a run's mark.
 constexpr const char* kRunMarkVariable = "DORV_RUN";
 
@@ -169,14 +172,20 @@ void end_earlier_command_run(const fs::path& given_folder) {
     // the keeper's own bound is stuck in the kernel (command_run.h): the
     // start goes on without it.
     if (session_known && keeper_seen) ::kill(session, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kCommandRunGrace + kCommandRunKillWait;
-    for (;;) {
+    // A process caught while it starts another program shows no
+    // environment for that moment: the run counts as gone only once
+    // nothing of it has been found for a while.
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + kCommandRunGrace + kCommandRunKillWait;
+    for (auto last_found = begun;;) {
       bool left = session_known && keeper_seen && process_alive(session, record->keeper_start);
       for (const auto& p : processes_where(of_the_run)) {
         ::kill(static_cast<pid_t>(p.pid), SIGKILL);
         left = true;
       }
-      if (!left || std::chrono::steady_clock::now() >= deadline) break;
+      const auto now = std::chrono::steady_clock::now();
+      if (left) last_found = now;
+      if (now - last_found >= kQuietSpan || now >= deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
