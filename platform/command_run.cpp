@@ -1,5 +1,6 @@
 #include "platform/command_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/run_record.h"
+#include "storage/process_status.h"
 #include "text/codepage.h"
 
 extern char** environ;
@@ -61,12 +63,6 @@ long long now_ms() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void pause_ms(long ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
-
 // Every file the program had open is closed but `keep`: above all the
 // program's lock files, which must not outlive the program in its keeper.
 void close_files_but(int keep) {
@@ -82,21 +78,21 @@ one_by_one:
     if (fd != keep) close(fd);
 }
 
-// The keeper's children as /proc lists them (the living and the dead not
-// yet reaped); -1 when the list cannot be read.
-int children_of(pid_t self, pid_t* out, int room) {
-  char path[64] = "/proc/self/task/";
-  char* at = path + 16;
-  char digits[16];
+// The digits of `value` written at `at`; the end of what was written.
+char* put_number(char* at, long value) {
+  char digits[24];
   int n = 0;
-  for (pid_t v = self; v > 0 && n < 15; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  do digits[n++] = static_cast<char>('0' + value % 10);
+  while ((value /= 10) > 0 && n < 23);
   while (n > 0) *at++ = digits[--n];
-  const char tail[] = "/children";
-  for (const char* t = tail; *t;) *at++ = *t++;
   *at = 0;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int count = 0;
+  return at;
+}
+
+// Appends to `out` the numbers a /proc list file holds (its descriptor is
+// closed); the new count.
+int add_numbers(int fd, pid_t* out, int count, int room) {
+  if (fd < 0) return count;
   pid_t value = 0;
   bool in_number = false;
   char buffer[512];
@@ -120,21 +116,62 @@ int children_of(pid_t self, pid_t* out, int room) {
   return count;
 }
 
-// Sends a signal to the run: the keeper's own group (which the keeper
-// ignores, for a hang-up) and every child that has left it, with that
-// child's own group.
-void signal_run(pid_t self, int signal) {
-  if (signal != SIGKILL) kill(-self, signal);
-  pid_t children[256];
-  const int count = children_of(self, children, 256);
-  for (int i = 0; i < count; ++i) {
-    const pid_t group = getpgid(children[i]);
-    if (group == self) continue;
-    kill(children[i], signal);
-    if (group == children[i]) kill(-group, signal);
+// Appends the children of `pid`, those of each of its threads, to `out`
+// (the living and the ended not yet reaped); the new count.
+int add_children(pid_t pid, pid_t* out, int count, int room) {
+  char path[48] = "/proc/";
+  const char tail[] = "/task";
+  char* at = put_number(path + 6, pid);
+  for (const char* t = tail; *t;) *at++ = *t++;
+  *at = 0;
+  const int tasks = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return count;
+  alignas(dirent64) char entries[2048];
+  for (long got; (got = getdents64(tasks, entries, sizeof entries)) > 0;) {
+    for (long offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);
+      offset += entry->d_reclen;
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      char children[300];
+      char* c = children;
+      for (const char* n = entry->d_name; *n && c < children + 280;) *c++ = *n++;
+      for (const char* t = "/children"; *t;) *c++ = *t++;
+      *c = 0;
+      count = add_numbers(openat(tasks, children, O_RDONLY | O_CLOEXEC), out, count, room);
+    }
   }
-  // The last kill takes the keeper with its group, at once.
-  if (signal == SIGKILL) kill(-self, SIGKILL);
+  close(tasks);
+  return count;
+}
+
+// What is left of the run: the keeper's children, theirs, and so on down,
+// at most `room` of them. What does not fit is found once its parent is
+// gone and it has come back to the keeper.
+int processes_of_run(pid_t self, pid_t* out, int room) {
+  int count = add_children(self, out, 0, room);
+  for (int i = 0; i < count && count < room; ++i) count = add_children(out[i], out, count, room);
+  return count;
+}
+
+// Signals what is left of the run: the command file's group while its
+// number is sure to be the group's own (the shell not yet reaped), and
+// every process found below the keeper, each with its group for a kill, so
+// that what it starts meanwhile goes with it. A hang-up reaches each
+// process once: a handler that cleans up is not run again and again.
+void signal_run(pid_t self, pid_t command_group, bool group_known, int signal) {
+  if (group_known) kill(-command_group, signal);
+  constexpr int kRoom = 1024;
+  pid_t run[kRoom];
+  const int count = processes_of_run(self, run, kRoom);
+  for (int i = 0; i < count; ++i) {
+    const pid_t group = getpgid(run[i]);
+    if (signal == SIGHUP) {
+      if (!group_known || group != command_group) kill(run[i], signal);
+      continue;
+    }
+    kill(run[i], signal);
+    if (group > 0 && group != self) kill(-group, signal);
+  }
 }
 
 int exit_code(int status) {
@@ -155,7 +192,7 @@ int exit_code(int status) {
   // none comes between a look and the wait.
   set_signal(SIGCHLD, child_ended);
   set_signal(SIGTERM, ask_end);
-  // The keeper hangs up its own group, itself excepted.
+  // A hang-up sent to the keeper's group is meant for no keeper.
   set_signal(SIGHUP, SIG_IGN);
   sigset_t none, wakers;
   sigemptyset(&none);
@@ -166,7 +203,8 @@ int exit_code(int status) {
 
   const pid_t self = getpid();
   setsid();
-  // What leaves the group and loses its parent comes back to the keeper.
+  // What loses its parent below the keeper, in whatever group or session,
+  // comes back to the keeper.
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   if (plan.output >= 0) {
     dup2(plan.output, STDOUT_FILENO);
@@ -181,6 +219,9 @@ int exit_code(int status) {
 
   const pid_t shell = fork();
   if (shell == 0) {
+    // The command file leads a group of its own, so that no signal to its
+    // group reaches the keeper, which must end last.
+    setpgid(0, 0);
     close(plan.life);
     set_signal(SIGHUP, SIG_DFL);
     set_signal(SIGTERM, SIG_DFL);
@@ -190,6 +231,8 @@ int exit_code(int status) {
     _exit(127);
   }
   if (shell < 0) _exit(126);
+  // Made here too, so that the group stands before the keeper signals it.
+  setpgid(shell, shell);
 
   // The run: until the command file ends, the program ends or asks.
   int status = 0;
@@ -214,19 +257,24 @@ int exit_code(int status) {
     if (ppoll(&life, 1, &look, &none) > 0 && life.revents != 0) break;  // the program is gone
     if (reap()) break;
   }
-  // Its end: what is left gets a hang-up, then, after the grace, a kill.
+  // Its end: what is left gets a hang-up, then, after the grace, a kill,
+  // again and again, for what comes back to the keeper as its parents go,
+  // until the keeper has no child left. A process stuck in the kernel
+  // cannot end before the kernel lets it go; with its kill pending it runs
+  // no more of the run. It is waited for a while, then left to the system,
+  // so that a run asked to end has ended within a bounded time.
   const long long kill_at = now_ms() + std::chrono::milliseconds(kCommandRunGrace).count();
-  bool hung_up = false;
-  for (;;) {
-    if (reap()) _exit(shell_ended ? exit_code(status) : 128 + SIGHUP);
-    if (!hung_up) {
-      signal_run(self, SIGHUP);
-      hung_up = true;
-    } else if (now_ms() >= kill_at) {
-      signal_run(self, SIGKILL);
-    }
-    pause_ms(10);
+  const long long give_up_at = kill_at + std::chrono::milliseconds(kCommandRunKillWait).count();
+  bool left = !reap();
+  if (left) signal_run(self, shell, !shell_ended, SIGHUP);
+  while (left) {
+    const timespec look{0, 10 * 1000 * 1000};
+    ppoll(nullptr, 0, &look, &none);  // a child's end wakes it at once
+    const long long now = now_ms();
+    left = !reap() && now < give_up_at;
+    if (left && now >= kill_at) signal_run(self, shell, !shell_ended, SIGKILL);
   }
+  _exit(shell_ended ? exit_code(status) : 128 + SIGHUP);
 }
 
 // The descriptor moved above the standard three, where the keeper's own
@@ -265,6 +313,15 @@ std::shared_ptr<CommandRun> CommandRun::start(const fs::path& given_folder, cons
   if (ec || !fs::is_regular_file(folder / fs::path(to_utf8(name)), ec)) return nullptr;
   std::string folder_text = folder.string(), shell = "/bin/sh", file = to_utf8(name);
   char* const argv[] = {shell.data(), file.data(), nullptr};
+  // The run's processes carry this program's mark, and no mark of a run
+  // that started this program.
+  const auto me = process_status(::getpid());
+  std::string mark = me ? run_mark(::getpid(), me->start) : std::string();
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry; ++entry)
+    if (!is_run_mark(*entry)) envp.push_back(*entry);
+  if (!mark.empty()) envp.push_back(mark.data());
+  envp.push_back(nullptr);
 
   int life[2] = {-1, -1}, out[2] = {-1, -1};
   if (pipe2(life, O_CLOEXEC) != 0) return nullptr;
@@ -275,7 +332,7 @@ std::shared_ptr<CommandRun> CommandRun::start(const fs::path& given_folder, cons
   }
   life[0] = above_standard(life[0]);
   out[1] = above_standard(out[1]);
-  const KeeperPlan plan{folder_text.c_str(), argv, environ, life[0], out[1]};
+  const KeeperPlan plan{folder_text.c_str(), argv, envp.data(), life[0], out[1]};
   const pid_t keeper = (life[0] >= 0 && (output != CommandOutput::Pipe || out[1] >= 0)) ? fork() : -1;
   if (keeper == 0) keep(plan);
   for (int fd : {life[0], out[1]})

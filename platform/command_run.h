@@ -1,22 +1,37 @@
 // A command file's run belongs to the program that started it. The command
 // file runs under a keeper of its own, a small process forked from the
-// program that leads the run's process group and session:
+// program that leads the run's session, and a group of its own in it:
 //
-//   program ── keeper (group and session leader, subreaper)
-//                 └── /bin/sh <command file> ── the solvers it starts ...
+//   program ── keeper (session leader, subreaper)
+//                 └── /bin/sh <command file> (group leader) ── the solvers it starts ...
 //
 // The keeper holds the read end of a pipe whose write end only the program
 // holds. When the program ends, however it ends (a kill included), the pipe
-// closes and the keeper ends the run: a hang-up to the whole group and to
-// anything that left it, and a kill for what is still there a few seconds
-// later. It does the same when the program asks it to (stop), and when the
-// command file ends and leaves something running behind it. The keeper ends
-// last, so that "the run has ended" means that no process of it is left.
+// closes and the keeper ends the run. It does the same when the program asks
+// it to (stop), and when the command file ends and leaves something running
+// behind it. To end the run it gives a hang-up to the command file's group
+// and to every process below it, in whatever group or session; what is
+// still there after the grace is killed, again and again, for each process
+// that loses its parent, a session of its own included, comes back to the
+// keeper as its subreaper. The keeper is in no group it signals: it ends
+// last, once it has no child left, so that "the run has ended" means that
+// no process of it is left.
+//
+// The one exception is bounded: a process stuck in the kernel (an
+// uninterruptible sleep, a file system that does not answer) cannot end
+// before the kernel lets it go. With its kill pending it runs no more of
+// the run, but it may still finish the one system call it is in. The keeper
+// waits for such a process kCommandRunKillWait past the kill, then ends all
+// the same and leaves it to the system, which reaps it once it is let go;
+// so a run asked to end has ended, for the program, within the grace and
+// that wait. The same holds for a process the keeper may not signal (one
+// that took another user's rights).
 //
 // A run is recorded in the program folder (prom.run: the keeper, the program
-// and the boot they belong to), so that a later start can find a run that
-// outlived its program all the same (its keeper killed with it) and end it
-// before it clears the working files.
+// and the boot they belong to), and each of its processes carries the
+// program's mark in its environment (run_record.h), so that a later start
+// can find a run that outlived its program all the same (its keeper killed
+// with it) and end it before it clears the working files.
 #pragma once
 #include <chrono>
 #include <filesystem>
@@ -65,5 +80,8 @@ class CommandRun {
 // file removes its flag, empties an answer it did not finish) before what is
 // left of it is killed.
 inline constexpr std::chrono::seconds kCommandRunGrace{2};
+// How long a process that has been killed is waited for before it is taken
+// for one stuck in the kernel and left to the system.
+inline constexpr std::chrono::seconds kCommandRunKillWait{5};
 
 }  // namespace dorv::sys

@@ -1,10 +1,11 @@
 // The handshake with a solver command file: the caller creates a flag file,
 // the command file is started without waiting, and the program pauses one
 // second at a time, keeping the window alive, until the command file has
-// ended (with everything it started). Only then is the flag looked at: gone,
-// the command file did its work; still there, it ended without it. The
-// flag's removal alone ends no wait, for another run's solver may remove it
-// (one that outlived an earlier program in the same folder); the command
+// ended (with everything it started, but for a process stuck in the kernel
+// past the keeper's bound: command_run.h). Only then is the flag looked at:
+// gone, the command file did its work; still there, it ended without it.
+// The flag's removal alone ends no wait, for another run's solver may remove
+// it (one that outlived an earlier program in the same folder); the command
 // file's own end belongs to this run alone. A command file that could not be
 // started ends the wait too.
 //

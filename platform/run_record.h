@@ -1,13 +1,15 @@
 // The record of a command file's run in the program folder (prom.run), and
 // the start's step that ends a run which outlived its program. The record
-// names the run's keeper (its process group and session) and the program
-// that started it, each by process number and start time, and the boot they
-// belong to: a number that the system has since given to another process is
-// never taken for them.
+// names the run's keeper (its session) and the program that started it,
+// each by process number and start time, and the boot they belong to: a
+// number that the system has since given to another process is never taken
+// for them. Each process of the run carries the program's mark in its
+// environment, which a process that left the keeper's session keeps.
 #pragma once
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dorv::sys {
 
@@ -36,10 +38,19 @@ void remove_run_record(const std::filesystem::path& folder, const RunRecord& rec
 // not).
 bool process_alive(int pid, unsigned long long start);
 
+// The entry that each process of a run carries in its environment: the
+// program that started the run, by process number and start time. A
+// process of a run that left its session, its keeper killed, is known by it.
+std::string run_mark(int program, unsigned long long program_start);
+// The environment entry is a run's mark (of whatever program).
+bool is_run_mark(std::string_view entry);
+
 // The start's step before the working files are cleared: a run recorded in
-// `folder` whose program has ended, and which is still working there, is
-// ended and waited for until none of its processes is left; a run whose
-// program still runs is left alone. The record goes with it.
+// `folder` whose program has ended, and which is still working, is ended and
+// waited for until none of its processes is left, those in a session of
+// their own included; a run whose program still runs is left alone. The wait
+// is bounded as the keeper's own end is (command_run.h): a process stuck in
+// the kernel past it is left to the system. The record goes with it.
 void end_earlier_command_run(const std::filesystem::path& folder);
 
 }  // namespace dorv::sys

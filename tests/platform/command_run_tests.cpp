@@ -1,16 +1,20 @@
 // A command file's run under its keeper: it ends with everything it started,
-// what left its group included; it holds none of the program's open files;
-// and the start's step ends an earlier run only when that run's program is
-// gone and the run is really the one recorded.
+// what left its group or session included, its keeper last; a process stuck
+// in the kernel holds up neither the keeper nor the start's step for more
+// than their bound; it holds none of the program's open files; and the
+// start's step ends an earlier run, sessions of its own included, only when
+// that run's program is gone and the run is really the one recorded.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -39,6 +43,13 @@ bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 
   return done();
 }
 
+// A command file deaf to the hang-up whose helpers each start the next in a
+// session of their own, all deaf, the last one saying that all have started:
+// the deepest comes back to the keeper only once its parent is gone.
+constexpr const char* kNestedSessions = "trap '' HUP\nsetsid sh nest.sh 3 &\nwait\n";
+constexpr const char* kNest =
+    "trap '' HUP\nif [ \"$1\" -gt 1 ]; then setsid sh nest.sh $(($1 - 1)) & else : > started; fi\nsleep 60\n";
+
 TEST(CommandRun, EndsWithEverythingItStartedWhatLeftItsGroupIncluded) {
   struct Case {
     const char* script;
@@ -49,11 +60,17 @@ TEST(CommandRun, EndsWithEverythingItStartedWhatLeftItsGroupIncluded) {
       {"sleep 30 &\n: > started\n", false, "a command file that leaves its solver running"},
       {"setsid sleep 30 &\nsleep 30 &\n: > started\nwait\n", true, "stopped, with a solver in a session of its own"},
       {"trap '' HUP\nsleep 30 &\n: > started\nwait\n", true, "stopped, deaf to the hang-up"},
+      {"setsid sh -c 'trap \"\" HUP; sleep 60' &\n: > started\n", false,
+       "a command file that leaves a process deaf to the hang-up in a session of its own"},
+      {"trap '' HUP\nsetsid sh -c 'trap \"\" HUP; sleep 60' &\n: > started\nwait\n", true,
+       "stopped, deaf to the hang-up, with a deaf process in a session of its own"},
+      {kNestedSessions, true, "stopped, with sessions started by sessions, all deaf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramFolder f;
     f.put("run.bat", c.script);
+    f.put("nest.sh", kNest);
     const auto run = CommandRun::start(f.dir(), L"run.bat", CommandOutput::Program);
     ASSERT_TRUE(run);
     ASSERT_TRUE(until([&] { return f.has("started"); }));
@@ -66,6 +83,42 @@ TEST(CommandRun, EndsWithEverythingItStartedWhatLeftItsGroupIncluded) {
     EXPECT_FALSE(f.has("prom.run"));
   }
   EXPECT_FALSE(CommandRun::start(fs::temp_directory_path(), L"no such command file.bat", CommandOutput::Program));
+}
+
+TEST(CommandRun, AKilledProgramsRunEndsWithItsKeeperLast) {
+  ProgramFolder f;
+  f.put("run.bat", kNestedSessions);
+  f.put("nest.sh", kNest);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    const auto run = CommandRun::start(f.dir(), L"run.bat", CommandOutput::Program);
+    while (run) ::pause();
+    ::_exit(1);
+  }
+  ASSERT_GT(program, 0);
+  // The keeper, the command file, three helpers and their solvers.
+  std::set<dorv::testing::Process> started;
+  ASSERT_TRUE(until([&] { return (started = dorv::testing::processes_of(program, f.dir())).size() >= 8; }));
+  dorv::testing::Process keeper;
+  std::set<dorv::testing::Process> run;
+  for (const auto& p : started)
+    if (dorv::testing::ProcessStat s; dorv::testing::read_stat(p.pid, s) && s.ppid == program)
+      keeper = p;
+    else
+      run.insert(p);
+  ASSERT_TRUE(dorv::testing::alive(keeper));
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  // Looked at until all is gone: never the keeper before the rest.
+  bool keeper_went_first = false;
+  EXPECT_TRUE(until(
+      [&] {
+        const bool run_left = !dorv::testing::alive_of(run).empty();
+        keeper_went_first = keeper_went_first || (run_left && !dorv::testing::alive(keeper));
+        return !run_left && !dorv::testing::alive(keeper);
+      },
+      dorv::sys::kCommandRunGrace + 3s));
+  EXPECT_FALSE(keeper_went_first);
 }
 
 TEST(CommandRun, HoldsNoFileThatTheProgramHasOpen) {
@@ -103,8 +156,14 @@ TEST(CommandRun, OutputComesThroughItsPipe) {
 
 // ---- the start's step ----
 
-// A process started in a session of its own, working in `folder`.
-pid_t start_in_session(const fs::path& folder, const char* script) {
+// A process started in a session of its own, working in `folder`, with
+// `mark` added to its environment when one is given.
+pid_t start_in_session(const fs::path& folder, const char* script, const std::string& mark = {}) {
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  std::string entry = mark;
+  if (!entry.empty()) env.push_back(entry.data());
+  env.push_back(nullptr);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
@@ -113,7 +172,7 @@ pid_t start_in_session(const fs::path& folder, const char* script) {
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   const char* argv[] = {"/bin/sh", "-c", script, nullptr};
   pid_t pid = -1;
-  posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
+  posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   return pid;
@@ -133,7 +192,8 @@ std::string boot_id() {
 }
 
 TEST(EarlierRun, IsEndedOnlyWhenItsProgramIsGoneAndItIsTheRunRecorded) {
-  enum Keeper { Alive, Gone, GoneWorkingElsewhere };
+  enum Keeper { Alive, Gone, GoneWorkingElsewhere, GoneLeftItsSession };
+  enum Mark { NoMark, ProgramsMark, AnotherProgramsMark };
   struct Case {
     const char* what;
     Keeper keeper;
@@ -141,6 +201,7 @@ TEST(EarlierRun, IsEndedOnlyWhenItsProgramIsGoneAndItIsTheRunRecorded) {
     bool keeper_start_right;
     bool this_boot;
     bool ended;
+    Mark mark = NoMark;
   };
   const Case cases[] = {
       {"the program is gone", Alive, false, true, true, true},
@@ -149,28 +210,41 @@ TEST(EarlierRun, IsEndedOnlyWhenItsProgramIsGoneAndItIsTheRunRecorded) {
       {"recorded in another boot", Alive, false, true, false, false},
       {"the keeper is gone, the run works on in the folder", Gone, false, true, true, true},
       {"the keeper is gone, the session's process works elsewhere", GoneWorkingElsewhere, false, true, true, false},
+      {"the keeper is gone, a process of the run left its session and works elsewhere", GoneLeftItsSession, false,
+       true, true, true, ProgramsMark},
+      {"the keeper is gone, a process in a session of its own is another program's", GoneLeftItsSession, false, true,
+       true, false, AnotherProgramsMark},
+      {"a process of the run left its session, its program still runs", GoneLeftItsSession, true, true, true, false,
+       ProgramsMark},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramFolder f, elsewhere;
+    const unsigned long long program_start = start_of(::getpid()) + (c.program_alive ? 0 : 1);
+    const std::string mark = c.mark == NoMark ? std::string()
+                             : dorv::sys::run_mark(::getpid(), program_start + (c.mark == ProgramsMark ? 0 : 7));
     // The run: its keeper leads a session; when the keeper is gone, a
-    // process of its session is left.
-    const pid_t keeper = start_in_session(c.keeper == GoneWorkingElsewhere ? elsewhere.dir() : f.dir(),
-                                          c.keeper == Alive ? "exec sleep 30" : "sleep 30 & echo $! > member");
+    // process of its session is left, or one of a session of its own.
+    const bool in_folder = c.keeper == Alive || c.keeper == Gone;
+    const pid_t keeper = start_in_session(in_folder ? f.dir() : elsewhere.dir(),
+                                          c.keeper == Alive                ? "exec sleep 30"
+                                          : c.keeper == GoneLeftItsSession ? "setsid sleep 30 & echo $! > member"
+                                                                           : "sleep 30 & echo $! > member",
+                                          mark);
     ASSERT_GT(keeper, 0);
     const unsigned long long keeper_start = start_of(keeper);
     dorv::testing::Process run{keeper, keeper_start};
     if (c.keeper != Alive) {
       ::waitpid(keeper, nullptr, 0);
-      const fs::path member = (c.keeper == Gone ? f : elsewhere) / "member";
+      const fs::path member = (in_folder ? f : elsewhere) / "member";
       ASSERT_TRUE(until([&] { return fs::exists(member) && !dorv::read_bytes(member).empty(); }));
       const int pid = std::stoi(dorv::read_bytes(member));
       run = {pid, start_of(pid)};
     }
     ASSERT_TRUE(dorv::testing::alive(run));
 
-    dorv::sys::RunRecord record{keeper, keeper_start + (c.keeper_start_right ? 0 : 1), ::getpid(),
-                                start_of(::getpid()) + (c.program_alive ? 0 : 1), boot_id()};
+    dorv::sys::RunRecord record{keeper, keeper_start + (c.keeper_start_right ? 0 : 1), ::getpid(), program_start,
+                                boot_id()};
     if (!c.this_boot) record.boot = "00000000-0000-0000-0000-000000000000";
     f.put("prom.run", record.text());
     dorv::sys::end_earlier_command_run(f.dir());
@@ -196,6 +270,91 @@ TEST(EarlierRun, ARecordIsReadOnlyWhole) {
   f.put("prom.run", "1 1 1 1 x\n");
   dorv::sys::end_earlier_command_run(f.dir());
   EXPECT_FALSE(f.has("prom.run"));
+}
+
+// ---- a process stuck in the kernel ----
+
+// A folder seen through a FUSE view whose server runs in the foreground
+// under the test, so that it can be stopped: a process that closes a file
+// of the view then waits in the kernel for an answer that does not come,
+// and no kill ends it before the server goes on.
+class StoppableView {
+ public:
+  StoppableView() {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+      why_not_ = "/dev/fuse cannot be opened here";
+      return;
+    }
+    fs::create_directories(base_ / "folder");
+    fs::create_directories(view());
+    const std::string folder = (base_ / "folder").string(), mount = view().string();
+    const char* argv[] = {"bindfs", "-f", folder.c_str(), mount.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&server_, "bindfs", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+      server_ = -1;
+      why_not_ = "bindfs is not installed (scripts/setup.sh installs it)";
+    } else if (!until([&] { return mounted(); })) {
+      why_not_ = "bindfs cannot mount a view here";
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~StoppableView() {
+    if (server_ > 0) {
+      ::kill(server_, SIGCONT);
+      (void)std::system(("fusermount3 -u -z '" + view().string() + "' > /dev/null 2>&1").c_str());
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  StoppableView(const StoppableView&) = delete;
+  StoppableView& operator=(const StoppableView&) = delete;
+
+  const std::string& why_not() const { return why_not_; }
+  fs::path view() const { return base_ / "view"; }
+  void put(const std::string& name) const { dorv::write_bytes(base_ / "folder" / name, "x"); }
+  void stop_server() const { ::kill(server_, SIGSTOP); }
+  void go_on() const { ::kill(server_, SIGCONT); }
+
+ private:
+  bool mounted() const {
+    struct statfs st {};
+    return ::statfs(view().c_str(), &st) == 0 && static_cast<unsigned long>(st.f_type) == 0x65735546UL;
+  }
+  fs::path base_ = fs::temp_directory_path() / ("dorv_view_" + std::to_string(::getpid()));
+  pid_t server_ = -1;
+  std::string why_not_;
+};
+
+TEST(CommandRun, EndsWithinItsBoundWhenAProcessIsStuckInTheKernel) {
+  StoppableView view;
+  if (!view.why_not().empty()) GTEST_SKIP() << view.why_not();
+  view.put("answer");
+  ProgramFolder f;
+  f.put("run.bat", "exec 3< '" + (view.view() / "answer").string() + "'\n: > started\nsleep 60\n");
+  const auto run = CommandRun::start(f.dir(), L"run.bat", CommandOutput::Program);
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(until([&] { return f.has("started"); }));
+  const auto of_the_run = working_in(f);
+  // Killed, the shell and its solver close the file and wait there.
+  view.stop_server();
+  run->stop();
+  const auto bound = dorv::sys::kCommandRunGrace + dorv::sys::kCommandRunKillWait;
+  EXPECT_TRUE(run->wait_for_end(bound + 3s));
+  EXPECT_FALSE(dorv::testing::alive_of(of_the_run).empty());
+  // The start's step waits for them no longer than the keeper did.
+  const dorv::sys::RunRecord gone{run->group(), 0, ::getpid(), start_of(::getpid()) + 1, boot_id()};
+  f.put("prom.run", gone.text());
+  const auto started = std::chrono::steady_clock::now();
+  dorv::sys::end_earlier_command_run(f.dir());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, bound + 3s);
+  EXPECT_FALSE(f.has("prom.run"));
+  // Let go by the kernel, they end of the kill they hold.
+  view.go_on();
+  EXPECT_TRUE(until([&] { return dorv::testing::alive_of(of_the_run).empty(); }));
 }
 
 }  // namespace
