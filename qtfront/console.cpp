@@ -18,8 +18,9 @@ constexpr int kKeptLines = 5000;
 // How often the window looks whether the run has ended.
 constexpr int kLookMs = 50;
 // How long a window that goes with the program waits for its run to end,
-// past the run's own grace.
-constexpr std::chrono::seconds kEndWait{3};
+// past the run's own grace: the keeper's own bound for a process stuck past
+// its kill, and a moment for the keeper to end.
+constexpr std::chrono::seconds kEndWait = sys::kCommandRunKillWait + std::chrono::seconds(1);
 }  // namespace
 
 ConsoleWindow::ConsoleWindow() : QWidget(nullptr), view_(new QPlainTextEdit(this)) {
