@@ -136,9 +136,29 @@ fs::path folder_of(const std::wstring& folder) {
 
 }  // namespace
 
+namespace {
+
+// The path one more part of a name leads to from `p`.
+fs::path step_into(const fs::path& p, const std::wstring& part) {
+  if (part.empty() || part == L".") return p.empty() && part == L"." ? fs::path(".") : p;
+  if (part == L"..") return p / "..";
+  return match_entry(p, part);
+}
+
+}  // namespace
+
 fs::path resolve(std::wstring_view name) {
-  if (listings.scopes > 0)
+  if (listings.scopes > 0) {
     if (const auto at = listings.resolved.find(name); at != listings.resolved.end()) return at->second;
+    // The folder once for all the names in it: a save names a dozen files
+    // in each of its folders.
+    const auto cut = name.find_last_of(L"\\/");
+    if (cut != std::wstring_view::npos && cut > 0 && cut + 1 < name.size()) {
+      const fs::path p = step_into(resolve(name.substr(0, cut)), std::wstring(name.substr(cut + 1)));
+      listings.resolved.emplace(name, p);
+      return p;
+    }
+  }
   const auto parts = split_parts(name);
   fs::path p;
   std::size_t i = 0;
@@ -146,18 +166,7 @@ fs::path resolve(std::wstring_view name) {
     p = "/";
     i = 1;
   }
-  for (; i < parts.size(); ++i) {
-    const auto& part = parts[i];
-    if (part.empty() || part == L".") {
-      if (p.empty() && part == L".") p = ".";
-      continue;
-    }
-    if (part == L"..") {
-      p /= "..";
-      continue;
-    }
-    p = match_entry(p, part);
-  }
+  for (; i < parts.size(); ++i) p = step_into(p, parts[i]);
   if (p.empty()) p = ".";
   if (listings.scopes > 0) listings.resolved.emplace(name, p);
   return p;

@@ -52,16 +52,26 @@ const RecoveredFolder* recovered(const fs::path& folder, const std::vector<Recov
 
 }  // namespace
 
-std::vector<RecoveredFolder> list_folders(const std::vector<fs::path>& folders) {
+namespace {
+
+// Step 1, with the folders' identifiers or, for a look at the names alone,
+// without them.
+std::vector<RecoveredFolder> listed_folders(const std::vector<fs::path>& folders, bool with_ids) {
   std::vector<RecoveredFolder> out;
   for (const auto& f : folders) {
     std::error_code ec;
     if (f.empty() || !fs::is_directory(f, ec)) continue;
     const fs::path key = on_disk(f);
     if (std::any_of(out.begin(), out.end(), [&](const RecoveredFolder& r) { return r.path == key; })) continue;
-    out.push_back({key, existing_folder_id(key), file_names(key)});
+    out.push_back({key, with_ids ? existing_folder_id(key) : std::string(), file_names(key)});
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<RecoveredFolder> list_folders(const std::vector<fs::path>& folders) {
+  return listed_folders(folders, true);
 }
 
 std::vector<FoundJournal> find_journals(const std::vector<RecoveredFolder>& folders) {
@@ -342,8 +352,10 @@ bool save_files_left(const std::vector<fs::path>& folders) {
 }
 
 std::vector<UnfinishedFile> unfinished_files(const std::vector<fs::path>& folders) {
+  // Asked before every opening: the journals' own folders, by the names
+  // alone, with no identifier to read.
   std::vector<UnfinishedFile> files;
-  for (const auto& folder : recovery::list_folders(folders))
+  for (const auto& folder : recovery::listed_folders(folders, false))
     for (const auto& name : folder.names) {
       if (!journal_file_name(name)) continue;
       const FoundJournal f = read_journal(folder.path, name);
