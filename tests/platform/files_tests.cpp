@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "storage/line_file.h"
+#include "text/codepage.h"
 
 namespace fs = std::filesystem;
 using namespace dorv::sys;
@@ -46,6 +47,35 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCaseAndBackslashSeparates) {
   // A new file in an existing folder lands in that folder, whatever the case.
   dorv::write_lines(resolve(L"PERFORM\\new.txt"), {L"x"});
   EXPECT_TRUE(fs::exists("Perform/new.txt"));
+}
+
+// Within a ListingScope a name leads where it leads without one, whatever
+// its spelling, and each folder is listed at most once to find it.
+TEST_F(FilesTest, AListingScopeResolvesEveryNameAsWithoutOneListingEachFolderOnce) {
+  fs::create_directories("Perform/Sub");
+  touch("Perform/12IN.prr");
+  touch("Perform/Sub/A.txt");
+  touch("top.txt");
+  const std::wstring here = dorv::from_utf8(dir_.string());
+  const std::wstring names[] = {
+      L"top.txt", L"TOP.TXT", L"new.txt", L"perform", L"perform\\12in.prr", L"PERFORM/12IN.PRR",
+      L"perform\\13in.prr", L"perform\\sub\\a.txt", L"perform\\sub\\b.txt", L"perform\\\\12in.prr",
+      L".\\perform\\12in.prr", L"perform\\.\\12in.prr", L"perform\\sub\\..\\12in.prr", L"perform\\",
+      L"perform\\.", L"perform\\..", L"..\\" + dir_.filename().wstring() + L"\\TOP.txt", L"nofolder\\x.txt",
+      L".", L"", L"\\", L"/", here + L"\\PERFORM\\sub\\A.TXT", here + L"/perform/none.prr"};
+  std::vector<fs::path> without;
+  for (const auto& name : names) without.push_back(resolve(name));
+  const ListingScope listings;
+  for (std::size_t k = 0; k < std::size(names); ++k) {
+    SCOPED_TRACE(dorv::to_utf8(names[k]));
+    EXPECT_EQ(resolve(names[k]), without[k]);
+    EXPECT_EQ(resolve(names[k]), without[k]);  // and again, from what the scope keeps
+  }
+  // The folder is not listed again: a file made since in another case is
+  // not found for a name first asked for now, which stays as written.
+  touch("Perform/Sub/C.TXT");
+  EXPECT_EQ(resolve(L"perform\\sub\\c.txt"), fs::path("Perform/Sub/c.txt"));
+  EXPECT_EQ(resolve(L"PERFORM\\SUB\\C.TXT"), fs::path("Perform/Sub/C.TXT"));  // there as written
 }
 
 TEST_F(FilesTest, DirectoryLookUpWithWildcards) {
