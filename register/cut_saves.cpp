@@ -69,15 +69,14 @@ std::string deletion_note(const CatalogRecord& record, std::optional<std::uint64
 
 std::vector<StuckSave> recover_cut_saves(Modul1::RegisterState& state, RecoveryMoment when,
                                          const std::vector<std::wstring>& files) {
-  // The files' names are looked for only where the answer needs them:
-  // before a change most of them are not there yet.
+  // Where no save left anything, told from the names alone, there is
+  // nothing to recover, and no file's name to look for: a save's files are
+  // most of them not there yet, and each is looked for in a folder of
+  // thousands.
+  if (!save_files_left(recovery_folders(Modul1::storage_places(state), when))) return {};
   std::vector<fs::path> paths;
-  const auto resolve_files = [&] {
-    for (const auto& f : files) paths.push_back(fs::absolute(sys::resolve(f)));
-  };
-  if (when == RecoveryMoment::BeforeOpening) resolve_files();
+  for (const auto& f : files) paths.push_back(fs::absolute(sys::resolve(f)));
   if (!recovery_needed(Modul1::storage_places(state), when, paths)) return {};
-  if (paths.size() != files.size()) resolve_files();
   // The places under the locks had: a mirror left out of them is left alone.
   const ChangeLocks locks(state);
   return recover_under_locks(Modul1::storage_places(state), when, paths,
