@@ -1,11 +1,12 @@
 // Storing a calculation in the register: a new network calculation (its
 // input, report, scheme, drawing and English name into perform and into the
 // all-users mirror, then its record into the catalog), as the network form
-// stores it when it closes, and the same calculation stored again once it
-// has been opened from the register and run anew, beside 4 and beside 1,000
-// stored calculations (three files each). The folders lie in the temporary
-// folder (TMPDIR), on the disk as a register does; TMPDIR on a memory file
-// system shows the program's own work without the disk's.
+// stores it when it closes; and a stored one stored again along the user's
+// whole road: opened from the list ("Редактир. расчета"), run again (not
+// timed), stored as its form closes and the list shown again. Each beside 4
+// and beside 1,000 stored calculations (three files each). The folders lie
+// in the temporary folder (TMPDIR), on the disk as a register does; TMPDIR
+// on a memory file system shows the program's own work without the disk's.
 //
 // perform_listings and mirror_listings: how many times one save reads the
 // stored calculations' folder, and the mirror, whole (each opening of the
@@ -296,24 +297,42 @@ class SaveCounts {
   long long readlinks_sum_ = 0, opens_sum_ = 0;
 };
 
-void BM_StoreNewCalculation(benchmark::State& state) {
-  StoredRegister reg(static_cast<int>(state.range(0)));
+// The benchmark's saves: `prepare` before each, not timed, then `save`,
+// timed and counted, which hands what it does between its timed parts to
+// the `untimed` it is given, and says why it failed (nothing when it did
+// not); the first failure ends the benchmark.
+template <class Prepare, class Save>
+void run_saves(benchmark::State& state, Prepare prepare, Save save) {
   SaveCounts counts;
+  const auto untimed = [&](const auto& step) {
+    state.PauseTiming();
+    counts.pause();
+    step();
+    counts.resume();
+    state.ResumeTiming();
+  };
   for (auto _ : state) {
     state.PauseTiming();
-    reg.prepare_new_calculation();
+    prepare();
     counts.start();
     state.ResumeTiming();
-    const bool stored = reg.store();
+    const char* failure = save(untimed);
     state.PauseTiming();
     counts.stop();
     state.ResumeTiming();
-    if (!stored) {
-      state.SkipWithError("the calculation was not stored");
+    if (failure) {
+      state.SkipWithError(failure);
       break;
     }
   }
   counts.report(state);
+}
+
+void BM_StoreNewCalculation(benchmark::State& state) {
+  StoredRegister reg(static_cast<int>(state.range(0)));
+  run_saves(
+      state, [&] { reg.prepare_new_calculation(); },
+      [&](const auto&) { return reg.store() ? nullptr : "the calculation was not stored"; });
 }
 BENCHMARK(BM_StoreNewCalculation)->Arg(4)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -322,32 +341,16 @@ BENCHMARK(BM_StoreNewCalculation)->Arg(4)->Arg(1000)->Unit(benchmark::kMilliseco
 void BM_StoreOpenedCalculationAgain(benchmark::State& state) {
   StoredRegister reg(static_cast<int>(state.range(0)));
   if (!reg.store_first()) return state.SkipWithError("the calculation was not stored");
-  SaveCounts counts;
   int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    counts.start();
-    state.ResumeTiming();
-    if (!reg.open_from_list() || !reg.opened()) {
-      state.SkipWithError("the calculation was not opened");
-      break;
-    }
-    state.PauseTiming();
-    counts.pause();
-    reg.run_again(++round);
-    counts.resume();
-    state.ResumeTiming();
-    const bool stored = reg.store();
-    reg.close_form();
-    state.PauseTiming();
-    counts.stop();
-    state.ResumeTiming();
-    if (!stored) {
-      state.SkipWithError("the calculation was not stored again");
-      break;
-    }
-  }
-  counts.report(state);
+  run_saves(
+      state, [] {},
+      [&](const auto& untimed) -> const char* {
+        if (!reg.open_from_list() || !reg.opened()) return "the calculation was not opened";
+        untimed([&] { reg.run_again(++round); });
+        const bool stored = reg.store();
+        reg.close_form();
+        return stored ? nullptr : "the calculation was not stored again";
+      });
 }
 BENCHMARK(BM_StoreOpenedCalculationAgain)->Arg(4)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
