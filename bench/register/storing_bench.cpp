@@ -1,12 +1,13 @@
 // Storing a calculation in the register: a new network calculation (its
 // input, report, scheme, drawing and English name into perform and into the
 // all-users mirror, then its record into the catalog), as the network form
-// stores it when it closes; and a stored one stored again along the user's
-// whole road: opened from the list ("Редактир. расчета"), run again (not
-// timed), stored as its form closes and the list shown again. Each beside 4
-// and beside 1,000 stored calculations (three files each). The folders lie
-// in the temporary folder (TMPDIR), on the disk as a register does; TMPDIR
-// on a memory file system shows the program's own work without the disk's.
+// stores it when it closes; and a stored one stored again: the save alone,
+// and along the user's whole road: opened from the list ("Редактир.
+// расчета"), run again (not timed), stored as its form closes and the list
+// shown again. Each beside 4 and beside 1,000 stored calculations (three
+// files each). The folders lie in the temporary folder (TMPDIR), on the disk
+// as a register does; TMPDIR on a memory file system shows the program's own
+// work without the disk's.
 //
 // perform_listings and mirror_listings: how many times one save reads the
 // stored calculations' folder, and the mirror, whole (each opening of the
@@ -336,9 +337,32 @@ void BM_StoreNewCalculation(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreNewCalculation)->Arg(4)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A stored calculation opened from the list and run again (not timed), then
+// stored as its form closes: the save alone; the list shown again after it
+// (not timed).
+void BM_StoreCalculationAgain(benchmark::State& state) {
+  StoredRegister reg(static_cast<int>(state.range(0)));
+  if (!reg.store_first()) return state.SkipWithError("the calculation was not stored");
+  int round = 0;
+  bool opened = true;
+  run_saves(
+      state,
+      [&] {
+        opened = reg.open_from_list() && reg.opened();
+        reg.run_again(++round);
+      },
+      [&](const auto& untimed) -> const char* {
+        if (!opened) return "the calculation was not opened";
+        const bool stored = reg.store();
+        untimed([&] { reg.close_form(); });
+        return stored ? nullptr : "the calculation was not stored again";
+      });
+}
+BENCHMARK(BM_StoreCalculationAgain)->Arg(4)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The whole road of storing a calculation again: opened from the list, run
-// (not timed), stored on closing, and the list shown again.
-void BM_StoreOpenedCalculationAgain(benchmark::State& state) {
+// (not timed), stored as its form closes, and the list shown again.
+void BM_OpenRunAndStoreAgain(benchmark::State& state) {
   StoredRegister reg(static_cast<int>(state.range(0)));
   if (!reg.store_first()) return state.SkipWithError("the calculation was not stored");
   int round = 0;
@@ -352,7 +376,7 @@ void BM_StoreOpenedCalculationAgain(benchmark::State& state) {
         return stored ? nullptr : "the calculation was not stored again";
       });
 }
-BENCHMARK(BM_StoreOpenedCalculationAgain)->Arg(4)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenRunAndStoreAgain)->Arg(4)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
