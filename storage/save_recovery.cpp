@@ -1,5 +1,6 @@
 #include "storage/save_recovery.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,16 +338,21 @@ bool unfinished_saves(const std::vector<fs::path>& folders) {
 }
 
 bool save_files_left(const std::vector<fs::path>& folders) {
-  // Names alone, each folder read once: asked before every change, in
-  // folders of thousands of files, with nothing else to look at.
+  // Names alone, each folder read once and no path made for a name: asked
+  // before every change and every opening, in folders of thousands of
+  // files, with nothing else to look at.
   for (std::size_t k = 0; k < folders.size(); ++k) {
     const fs::path& folder = folders[k];
     if (folder.empty() || std::find(folders.begin(), folders.begin() + k, folder) != folders.begin() + k) continue;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (temporary_file_name(name) || journal_file_name(name)) return true;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) continue;
+    bool left = false;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if ((left = temporary_file_name(name) || journal_file_name(name))) break;
     }
+    ::closedir(listing);
+    if (left) return true;
   }
   return false;
 }
