@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,6 +87,17 @@ TEST_F(FilesTest, DirectoryLookUpWithWildcards) {
   EXPECT_EQ(dir(L"perform\\*.*").size(), 6u);  // files only, names without a point too
   EXPECT_EQ(dir(L"perform\\?in.prr").size(), 2u);
   EXPECT_TRUE(dir(L"nofolder\\*.*").empty());
+  // A link is listed by what it leads to: a file is, a folder, a link to
+  // nothing and a named pipe are not.
+  {
+    fs::create_directory("links");
+    touch("links/file.txt");
+    fs::create_symlink("file.txt", "links/to_file.txt");
+    fs::create_symlink("../perform/sub", "links/to_folder.txt");
+    fs::create_symlink("none.txt", "links/to_nothing.txt");
+    ASSERT_EQ(::mkfifo("links/pipe.txt", 0644), 0);
+    EXPECT_EQ(dir(L"links\\*.txt"), (std::vector<std::wstring>{L"file.txt", L"to_file.txt"}));
+  }
   delete_files(L"perform\\*.prr");
   EXPECT_EQ(dir(L"perform\\*.*"), (std::vector<std::wstring>{L"noext", L"x.dwg"}));
   EXPECT_THROW(delete_files(L"perform\\*.prr"), FsError);
