@@ -56,7 +56,8 @@ void each_name(const fs::path& folder, Take take) {
 
 std::vector<Listed> names_in(const fs::path& folder) {
   std::vector<Listed> names;
-  each_name(folder, [&](std::string_view name, unsigned char) { names.push_back({std::string(name), from_utf8(name)}); });
+  each_name(folder,
+            [&](std::string_view name, unsigned char) { names.push_back({std::string(name), from_utf8(name)}); });
   return names;
 }
 
