@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,21 +25,39 @@ FsError::FsError(Code code, const std::wstring& name, Step step, int error_numbe
 
 namespace {
 
+// A name found in a folder's listing: its bytes, and its text as the
+// program compares it.
+struct Listed {
+  std::string bytes;
+  std::wstring text;
+};
+
 // What the ListingScope in force has looked up: each folder's names, and
 // each program name's path.
 struct Listings {
   int scopes = 0;
-  std::map<fs::path, std::vector<std::string>> folders;
+  std::map<fs::path, std::vector<Listed>> folders;
   std::map<std::wstring, fs::path, std::less<>> resolved;
 };
 thread_local Listings listings;
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-       it.increment(ec))
-    names.push_back(it->path().filename().string());
+// Calls `take` with each name in the folder but "." and "..", as it comes:
+// no path is made for a name, for the folders listed hold thousands.
+template <class Take>
+void each_name(const fs::path& folder, Take take) {
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") take(name, entry->d_type);
+  }
+  ::closedir(listing);
+}
+
+std::vector<Listed> names_in(const fs::path& folder) {
+  std::vector<Listed> names;
+  each_name(folder,
+            [&](std::string_view name, unsigned char) { names.push_back({std::string(name), from_utf8(name)}); });
   return names;
 }
 
@@ -65,8 +84,8 @@ fs::path match_entry(const fs::path& folder, std::wstring_view part) {
   std::error_code ec;
   fs::path exact = folder / native(part);
   if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-  std::vector<std::string> listed;
-  const std::vector<std::string>* names = &listed;
+  std::vector<Listed> listed;
+  const std::vector<Listed>* names = &listed;
   if (listings.scopes > 0) {
     auto [at, added] = listings.folders.try_emplace(folder);
     if (added) at->second = names_in(folder);
@@ -75,7 +94,7 @@ fs::path match_entry(const fs::path& folder, std::wstring_view part) {
     listed = names_in(folder);
   }
   for (const auto& name : *names)
-    if (equal_ignore_case(from_utf8(name), part)) return folder / name;
+    if (equal_ignore_case(name.text, part)) return folder / name.bytes;
   return exact;
 }
 
@@ -136,9 +155,29 @@ fs::path folder_of(const std::wstring& folder) {
 
 }  // namespace
 
+namespace {
+
+// The path one more part of a name leads to from `p`.
+fs::path step_into(const fs::path& p, const std::wstring& part) {
+  if (part.empty() || part == L".") return p.empty() && part == L"." ? fs::path(".") : p;
+  if (part == L"..") return p / "..";
+  return match_entry(p, part);
+}
+
+}  // namespace
+
 fs::path resolve(std::wstring_view name) {
-  if (listings.scopes > 0)
+  if (listings.scopes > 0) {
     if (const auto at = listings.resolved.find(name); at != listings.resolved.end()) return at->second;
+    // The folder once for all the names in it: a save names a dozen files
+    // in each of its folders.
+    const auto cut = name.find_last_of(L"\\/");
+    if (cut != std::wstring_view::npos && cut > 0 && cut + 1 < name.size()) {
+      const fs::path p = step_into(resolve(name.substr(0, cut)), std::wstring(name.substr(cut + 1)));
+      listings.resolved.emplace(name, p);
+      return p;
+    }
+  }
   const auto parts = split_parts(name);
   fs::path p;
   std::size_t i = 0;
@@ -146,18 +185,7 @@ fs::path resolve(std::wstring_view name) {
     p = "/";
     i = 1;
   }
-  for (; i < parts.size(); ++i) {
-    const auto& part = parts[i];
-    if (part.empty() || part == L".") {
-      if (p.empty() && part == L".") p = ".";
-      continue;
-    }
-    if (part == L"..") {
-      p /= "..";
-      continue;
-    }
-    p = match_entry(p, part);
-  }
+  for (; i < parts.size(); ++i) p = step_into(p, parts[i]);
   if (p.empty()) p = ".";
   if (listings.scopes > 0) listings.resolved.emplace(name, p);
   return p;
@@ -190,16 +218,19 @@ Listing list_files(std::wstring_view pattern) {
   split_folder(pattern, folder, last);
   last = normalise_pattern(last);
   Listing listing;
-  std::error_code ec;
   const fs::path f = folder_of(folder);
-  for (fs::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code ec2;
-    if (!it->is_regular_file(ec2)) continue;
-    const std::string bytes = it->path().filename().string();
-    const std::wstring n = from_utf8(bytes);
-    if (!wildcard_match(last, n)) continue;
-    (plain_file_name(bytes) ? listing.names : listing.refused).push_back(n);
-  }
+  each_name(f, [&](std::string_view bytes, unsigned char type) {
+    std::wstring n = from_utf8(bytes);
+    if (!wildcard_match(last, n)) return;
+    // A regular file, a link followed to one included; what the listing
+    // does not tell is looked at.
+    if (type != DT_REG) {
+      struct stat st {};
+      if (type != DT_LNK && type != DT_UNKNOWN) return;
+      if (::stat((f / bytes).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    }
+    (plain_file_name(bytes) ? listing.names : listing.refused).push_back(std::move(n));
+  });
   std::sort(listing.names.begin(), listing.names.end());
   std::sort(listing.refused.begin(), listing.refused.end());
   return listing;

@@ -60,6 +60,9 @@ void set_storage_paths(long long n) {
 }
 
 void PrepareWorkingFiles() {
+  // A dozen working files, most of them not there yet, and the stored ones:
+  // each folder listed once to find them.
+  const sys::ListingScope listings;
   const RegisterState& f = Register;
   for (const wchar_t* name :
        {sys::kNetworkDataFile, kInputTwin, sys::kReportFile, kReportTwin, sys::kEnglishNameFile, kEnglishNameTwin})
@@ -109,6 +112,7 @@ void PrepareWorkingFiles() {
 }
 
 void ClearWorkingFiles() {
+  const sys::ListingScope listings;
   for (const wchar_t* name :
        {sys::kEnglishNameFile, sys::kEnglishReportFile, sys::kNetworkExportFile, sys::kReportFile, sys::kSchemeFile,
         kDrawingFile, sys::kNetworkDataFile, kInputTwin, kReportTwin, kSchemeTwin, kDrawingTwin, kEnglishNameTwin,

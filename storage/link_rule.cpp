@@ -51,8 +51,28 @@ fs::path file_in_its_folder(const fs::path& path, FileError::Step step) {
   return *end;
 }
 
+namespace {
+
+// The usual case, a plain file at the name, opened by the whole name: no
+// link at its end is followed, and what was opened is looked at again.
+// Anything else (a link, no file, a refusal, a change meanwhile) is left to
+// the careful way, which tells it: -1.
+int open_plain_file(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
 int open_in_its_folder(const fs::path& path, FileError::Step step) {
   if (path.empty()) throw FileError(path, step, kNoFileName);
+  if (const int fd = open_plain_file(path); fd >= 0) return fd;
   const fs::path folder = folder_of(path);
   // The folder is only passed through, never listed: like any program that
   // opens a file by its name, the reader needs the right to enter the
@@ -70,8 +90,9 @@ int open_in_its_folder(const fs::path& path, FileError::Step step) {
   fs::path name = path.filename();
   // A name that ends in a folder ("/", "dir/", ".", ".."): no file of it.
   if (name.empty() || name == "." || name == "..") throw FileError(path, step, EISDIR);
-  std::error_code ec;
-  const fs::path here = fs::weakly_canonical(folder, ec);
+  // The folder as it is on the disk, once a link asks for it.
+  std::optional<fs::path> here;
+  std::error_code here_ec;
   for (int hops = 0; hops < 40; ++hops) {
     // What the name is, looked at before it is opened: a pipe or a device
     // is never opened, for an open alone may wait for a writer or set a
@@ -109,9 +130,10 @@ int open_in_its_folder(const fs::path& path, FileError::Step step) {
     }
     const fs::path next(std::string(target, static_cast<std::size_t>(n)));
     const fs::path where = next.is_absolute() ? next : folder / next;
+    if (!here) here = fs::weakly_canonical(folder, here_ec);
     std::error_code ec2;
     const fs::path there = fs::weakly_canonical(folder_of(where), ec2);
-    if (ec || ec2 || here != there) throw FileError(path, step, kLinkLeavesFolder);
+    if (here_ec || ec2 || *here != there) throw FileError(path, step, kLinkLeavesFolder);
     name = where.filename();
     // A link to its own folder leads to a folder; one that names a folder
     // above ("..") has left its folder.

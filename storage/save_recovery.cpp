@@ -1,5 +1,6 @@
 #include "storage/save_recovery.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,16 +53,26 @@ const RecoveredFolder* recovered(const fs::path& folder, const std::vector<Recov
 
 }  // namespace
 
-std::vector<RecoveredFolder> list_folders(const std::vector<fs::path>& folders) {
+namespace {
+
+// Step 1, with the folders' identifiers or, for a look at the names alone,
+// without them.
+std::vector<RecoveredFolder> listed_folders(const std::vector<fs::path>& folders, bool with_ids) {
   std::vector<RecoveredFolder> out;
   for (const auto& f : folders) {
     std::error_code ec;
     if (f.empty() || !fs::is_directory(f, ec)) continue;
     const fs::path key = on_disk(f);
     if (std::any_of(out.begin(), out.end(), [&](const RecoveredFolder& r) { return r.path == key; })) continue;
-    out.push_back({key, existing_folder_id(key), file_names(key)});
+    out.push_back({key, with_ids ? existing_folder_id(key) : std::string(), file_names(key)});
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<RecoveredFolder> list_folders(const std::vector<fs::path>& folders) {
+  return listed_folders(folders, true);
 }
 
 std::vector<FoundJournal> find_journals(const std::vector<RecoveredFolder>& folders) {
@@ -417,23 +428,30 @@ bool unfinished_saves(const std::vector<fs::path>& folders) {
 }
 
 bool save_files_left(const std::vector<fs::path>& folders) {
-  // Names alone, each folder read once: asked before every change, in
-  // folders of thousands of files, with nothing else to look at.
+  // Names alone, each folder read once and no path made for a name: asked
+  // before every change and every opening, in folders of thousands of
+  // files, with nothing else to look at.
   for (std::size_t k = 0; k < folders.size(); ++k) {
     const fs::path& folder = folders[k];
     if (folder.empty() || std::find(folders.begin(), folders.begin() + k, folder) != folders.begin() + k) continue;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (temporary_file_name(name) || journal_file_name(name)) return true;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) continue;
+    bool left = false;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if ((left = temporary_file_name(name) || journal_file_name(name))) break;
     }
+    ::closedir(listing);
+    if (left) return true;
   }
   return false;
 }
 
 std::vector<UnfinishedFile> unfinished_files(const std::vector<fs::path>& folders) {
+  // Asked before every opening: the journals' own folders, by the names
+  // alone, with no identifier to read.
   std::vector<UnfinishedFile> files;
-  for (const auto& folder : recovery::list_folders(folders))
+  for (const auto& folder : recovery::listed_folders(folders, false))
     for (const auto& name : folder.names) {
       if (!journal_file_name(name)) continue;
       const FoundJournal f = read_journal(folder.path, name);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "storage/line_file.h"
+#include "text/codepage.h"
 
 namespace fs = std::filesystem;
 using namespace dorv::sys;
@@ -48,6 +50,35 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCaseAndBackslashSeparates) {
   EXPECT_TRUE(fs::exists("Perform/new.txt"));
 }
 
+// Within a ListingScope a name leads where it leads without one, whatever
+// its spelling, and each folder is listed at most once to find it.
+TEST_F(FilesTest, AListingScopeResolvesEveryNameAsWithoutOneListingEachFolderOnce) {
+  fs::create_directories("Perform/Sub");
+  touch("Perform/12IN.prr");
+  touch("Perform/Sub/A.txt");
+  touch("top.txt");
+  const std::wstring here = dorv::from_utf8(dir_.string());
+  const std::wstring names[] = {
+      L"top.txt", L"TOP.TXT", L"new.txt", L"perform", L"perform\\12in.prr", L"PERFORM/12IN.PRR",
+      L"perform\\13in.prr", L"perform\\sub\\a.txt", L"perform\\sub\\b.txt", L"perform\\\\12in.prr",
+      L".\\perform\\12in.prr", L"perform\\.\\12in.prr", L"perform\\sub\\..\\12in.prr", L"perform\\",
+      L"perform\\.", L"perform\\..", L"..\\" + dir_.filename().wstring() + L"\\TOP.txt", L"nofolder\\x.txt",
+      L".", L"", L"\\", L"/", here + L"\\PERFORM\\sub\\A.TXT", here + L"/perform/none.prr"};
+  std::vector<fs::path> without;
+  for (const auto& name : names) without.push_back(resolve(name));
+  const ListingScope listings;
+  for (std::size_t k = 0; k < std::size(names); ++k) {
+    SCOPED_TRACE(dorv::to_utf8(names[k]));
+    EXPECT_EQ(resolve(names[k]), without[k]);
+    EXPECT_EQ(resolve(names[k]), without[k]);  // and again, from what the scope keeps
+  }
+  // The folder is not listed again: a file made since in another case is
+  // not found for a name first asked for now, which stays as written.
+  touch("Perform/Sub/C.TXT");
+  EXPECT_EQ(resolve(L"perform\\sub\\c.txt"), fs::path("Perform/Sub/c.txt"));
+  EXPECT_EQ(resolve(L"PERFORM\\SUB\\C.TXT"), fs::path("Perform/Sub/C.TXT"));  // there as written
+}
+
 TEST_F(FilesTest, DirectoryLookUpWithWildcards) {
   fs::create_directory("perform");
   for (auto n : {"1in.prr", "1res.prr", "11in.prr", "2IN.PRR", "x.dwg", "noext"}) touch(fs::path("perform") / n);
@@ -56,6 +87,17 @@ TEST_F(FilesTest, DirectoryLookUpWithWildcards) {
   EXPECT_EQ(dir(L"perform\\*.*").size(), 6u);  // files only, names without a point too
   EXPECT_EQ(dir(L"perform\\?in.prr").size(), 2u);
   EXPECT_TRUE(dir(L"nofolder\\*.*").empty());
+  // A link is listed by what it leads to: a file is, a folder, a link to
+  // nothing and a named pipe are not.
+  {
+    fs::create_directory("links");
+    touch("links/file.txt");
+    fs::create_symlink("file.txt", "links/to_file.txt");
+    fs::create_symlink("../perform/sub", "links/to_folder.txt");
+    fs::create_symlink("none.txt", "links/to_nothing.txt");
+    ASSERT_EQ(::mkfifo("links/pipe.txt", 0644), 0);
+    EXPECT_EQ(dir(L"links\\*.txt"), (std::vector<std::wstring>{L"file.txt", L"to_file.txt"}));
+  }
   delete_files(L"perform\\*.prr");
   EXPECT_EQ(dir(L"perform\\*.*"), (std::vector<std::wstring>{L"noext", L"x.dwg"}));
   EXPECT_THROW(delete_files(L"perform\\*.prr"), FsError);
