@@ -73,7 +73,7 @@ std::vector<StuckSave> recover_cut_saves(Modul1::RegisterState& state, RecoveryM
   // nothing to recover, and no file's name to look for: a save's files are
   // most of them not there yet, and each is looked for in a folder of
   // thousands.
-  if (!save_files_left(recovery_folders(Modul1::storage_places(state), when))) return {};
+  if (!anything_left(Modul1::storage_places(state), when)) return {};
   std::vector<fs::path> paths;
   for (const auto& f : files) paths.push_back(fs::absolute(sys::resolve(f)));
   if (!recovery_needed(Modul1::storage_places(state), when, paths)) return {};

@@ -46,19 +46,23 @@ bool unfinished_save_of(const StoragePlaces& places, const std::vector<fs::path>
                      [&](const UnfinishedFile& u) { return one_of(u.file, files); });
 }
 
-bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std::vector<fs::path>& files) {
+bool anything_left(const StoragePlaces& places, RecoveryMoment when) {
   // What a writing of the computer's identifier cut short left in its
   // folder, which no folder saved into shows.
   if (when != RecoveryMoment::BeforeOpening && !places.mirror.empty() && !places.computer_folder.empty() &&
       identity_leftovers_in(places.computer_folder))
     return true;
+  return save_files_left(recovery_folders(places, when));
+}
+
+bool recovery_needed(const StoragePlaces& places, RecoveryMoment when, const std::vector<fs::path>& files) {
   switch (when) {
     // A mark too: the waiting folder it is kept for may be this program's,
     // done since.
-    case RecoveryMoment::Start: return save_files_left(recovery_folders(places, when));
+    case RecoveryMoment::Start: return anything_left(places, when);
     // Under the locks the change holds already: what is not there now comes
     // from no save but this one.
-    case RecoveryMoment::BeforeChange: return save_files_left(recovery_folders(places, when));
+    case RecoveryMoment::BeforeChange: return anything_left(places, when);
     case RecoveryMoment::BeforeOpening: return unfinished_save_of(places, files);
   }
   return true;

@@ -46,6 +46,11 @@ std::vector<std::filesystem::path> storage_lock_files(const StoragePlaces& place
 // there (later a temporary file there may be a save under way).
 std::vector<std::filesystem::path> recovery_folders(const StoragePlaces& places, RecoveryMoment when);
 
+// Whether anything a recovery at this moment could work on was left, told
+// from the names alone: a save's temporary or journal (a mark included) in
+// the folders it looks in, or, but before opening, what a writing of the
+// computer's identifier cut short left in its folder. Nothing is resolved.
+bool anything_left(const StoragePlaces& places, RecoveryMoment when);
 // Whether a recovery at this moment has work: at the start and before a
 // change when something was left (a mark included, and what a writing of
 // the computer's identifier left in its folder), which before a change,
