@@ -54,6 +54,11 @@ struct Held {
   int fd = -1;  // open, with the kernel locks, while held
   std::string text;
   bool for_run = false;
+  // On a local file system the inode of the file this holder keeps open is
+  // given to no other file while it is open; a share's server may give it
+  // again once another client removed the name.
+  bool inode_kept = false;
+  struct timespec written {};  // when its text was last written, as it was taken
 };
 
 // Taking, breaking and the registry go under one mutex; a break takes its
@@ -160,6 +165,14 @@ LockFileStamp stamp_of(const fs::path& file, const struct stat& st) {
 }
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What a holder keeps of its file as it took it, to tell later whether the
+// name still stands for it as it was (HeldLocks::taken_over).
+void note_as_taken(int fd, Held& held) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) held.written = st.st_mtim;
+  held.inode_kept = file_system_of(fd).local;
+}
 
 std::chrono::system_clock::time_point since_of(const Found& found) {
   if (found.record.since > 0)
@@ -361,6 +374,7 @@ Attempt create_exclusively(const fs::path& name, const fs::path& file, Held& hel
   held.fd = fd;
   held.file = file;
   held.text = read_open_file(fd);  // as far as it could be written
+  note_as_taken(fd, held);
   return Attempt::Taken;
 }
 
@@ -392,6 +406,7 @@ Attempt take_once(const fs::path& name, const fs::path& file, Held& held) {
     held.fd = fd;
     held.file = file;
     held.text = read_open_file(fd);  // as far as it could be written
+    note_as_taken(fd, held);
     return Attempt::Taken;
   }
   ::close(fd);
@@ -712,14 +727,18 @@ std::vector<fs::path> HeldLocks::taken_over() const {
     const auto it = registry().find(key);
     if (it == registry().end()) continue;
     const Held& held = it->second;
-    // Its name opened anew: this holder's own file, with this holder's text.
-    bool own = false;
-    const int fd = ::open(held.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat at_name {}, kept {};
-      own = ::fstat(fd, &at_name) == 0 && ::fstat(held.fd, &kept) == 0 && at_name.st_dev == kept.st_dev &&
-            at_name.st_ino == kept.st_ino && read_open_file(fd) == held.text;
-      ::close(fd);
+    // Its name stands for this holder's own file: the inode it keeps open,
+    // and, where an inode may be given again, this holder's text.
+    struct stat at_name {}, kept {};
+    bool own = ::lstat(held.file.c_str(), &at_name) == 0 && S_ISREG(at_name.st_mode) &&
+               ::fstat(held.fd, &kept) == 0 && same_inode(at_name, kept) &&
+               static_cast<std::size_t>(at_name.st_size) == held.text.size() &&
+               at_name.st_mtim.tv_sec == held.written.tv_sec && at_name.st_mtim.tv_nsec == held.written.tv_nsec;
+    if (own && !held.inode_kept) {
+      const int fd = ::open(held.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat opened {};
+      own = fd >= 0 && ::fstat(fd, &opened) == 0 && same_inode(opened, kept) && read_open_file(fd) == held.text;
+      if (fd >= 0) ::close(fd);
     }
     if (!own) lost.push_back(held.file);
   }
