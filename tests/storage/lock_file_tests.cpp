@@ -493,7 +493,7 @@ TEST_F(LockFileTest, ABreakLockInTheWayIsNamedAndOnlyTheVeryFileJudgedIsRemoved)
   EXPECT_EQ(holder.file, at("prr.lck"));
   EXPECT_EQ(holder.computer, L"far-host");
   EXPECT_EQ(holder.process, L"77");
-  // Made anew meanwhile by another taker: put back, not removed.
+  // Made anew meanwhile by another taker: not removed, never moved.
   fs::remove(at("prr.lck.break"));
   write_bytes(at("prr.lck.break"), far_text(78));
   EXPECT_FALSE(break_lock(holder));
