@@ -36,7 +36,7 @@ namespace {
 constexpr off_t kLockedByte = off_t{1} << 30;
 // The lock a taker holds while it removes a dead holder's file, beside it.
 constexpr std::string_view kBreakSuffix = ".break";
-// What the version before this one left of its break locks' break locks.
+// A break lock's own break lock, held while a dead break lock is removed.
 constexpr std::string_view kBreakOfBreakSuffix = ".break.break";
 // How long a break lock is waited for: another taker holds it a moment.
 constexpr auto kBreakWait = std::chrono::seconds(2);
@@ -67,16 +67,24 @@ std::recursive_mutex& registry_mutex() {
   static std::recursive_mutex m;
   return m;
 }
-std::map<std::string, Held>& registry() {
-  static std::map<std::string, Held> m;
+// Keyed by the file each holds, as the file system keys it: one lock
+// however its name is reached (another path, a link in its folder, a bind
+// mount of its folder, which no path tells).
+std::map<LockKey, Held>& registry() {
+  static std::map<LockKey, Held> m;
   return m;
 }
 
-// One lock, however its name is written: the same key.
-std::string key_of(const fs::path& file) {
-  std::error_code ec;
-  const fs::path canonical = fs::weakly_canonical(fs::absolute(file, ec), ec);
-  return (ec ? file : canonical).lexically_normal().string();
+LockKey key_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The lock this process holds whose file stands at `file`; none when it
+// holds none there.
+std::map<LockKey, Held>::iterator held_at(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return registry().end();
+  return registry().find(key_of(st));
 }
 
 std::string read_open_file(int fd) {
@@ -274,8 +282,8 @@ LockHolder holder_of(const fs::path& name, const Found& found) {
 // ---------------------------------------------------------------- taking
 
 // A temporary file of a taker beside lock file `lock`: "." + its name + "."
-// + 16 hex digits; a break lock's temporaries, and break locks moved aside
-// to be removed, carry ".break" in between.
+// + 16 hex digits; a break lock's temporaries carry ".break" (once for each
+// level of break lock) in between.
 std::string temporary_prefix(const fs::path& lock) { return "." + lock.filename().string() + "."; }
 
 bool temporary_of(const std::string& name, const std::string& prefix) {
@@ -456,48 +464,17 @@ bool still_at_its_name(const Held& held) {
 
 enum class Broken { Yes, Changed, Busy };
 
-// Puts a file moved aside back at its name, unless another file was made
-// there meanwhile: then it stays aside, and its holder, finding its name
-// taken, removes nothing in its place.
-void put_back(const fs::path& aside, const fs::path& file) {
-  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno != EINVAL && errno != ENOSYS) return;  // EEXIST: another's now
-  // A file system without that kind of rename (NFS): a link puts it back in
-  // one step just as well.
-  if (::link(aside.c_str(), file.c_str()) == 0) ::unlink(aside.c_str());
+// The break lock of a lock file, or of a break lock: beside it, its name
+// and ".break".
+fs::path break_lock_of(const fs::path& file) {
+  return file.parent_path() / (file.filename().string() + std::string(kBreakSuffix));
 }
 
-// Removes a lock file judged dead that no break lock guards (a break lock
-// itself, or what the version before this one left beside it): moved aside
-// to a name of its own in one step, and removed there only if what was
-// moved is the very file judged, else put back. So two takers that found
-// the same dead file never remove a file made at its name since.
-Broken remove_aside(const fs::path& name, const LockFileStamp& judged) {
-  const fs::path& file = judged.file;
-  const fs::path aside = file.parent_path() / (temporary_prefix(file) + random_hex(16));
-  if (::rename(file.c_str(), aside.c_str()) != 0) {
-    if (errno == ENOENT) return Broken::Changed;  // removed by another taker
-    throw FileError(name, FileError::Step::Delete, errno);
-  }
-  bool judged_file = false;
-  const int fd = open_lock_file(aside);
-  if (fd >= 0) {
-    judged_file = is_judged(fd, judged);
-    ::close(fd);
-  } else if (struct stat named {}; (errno == EACCES || errno == EPERM) && ::lstat(aside.c_str(), &named) == 0) {
-    judged_file = is_judged_unopened(named, judged);
-  }
-  if (!judged_file) {
-    put_back(aside, file);
-    return Broken::Changed;
-  }
-  if (::unlink(aside.c_str()) != 0 && errno != ENOENT) throw FileError(name, FileError::Step::Delete, errno);
-  return Broken::Yes;
-}
+Broken remove_judged(const fs::path& name, const LockFileStamp& judged, std::optional<Found>& blocking);
 
 // Takes the break lock `breaker` for a moment, waiting up to kBreakWait: a
-// dead one is removed aside at once, without a break lock of its own. False
-// when it stays busy; what holds it then in `blocking`.
+// dead one is removed as any dead lock file is, under its own break lock.
+// False when it stays busy; what holds it then in `blocking`.
 bool take_break_lock(const fs::path& name, const fs::path& breaker, Held& held, std::optional<Found>& blocking) {
   const auto deadline = Clock::now() + kBreakWait;
   for (;;) {
@@ -506,7 +483,7 @@ bool take_break_lock(const fs::path& name, const fs::path& breaker, Held& held, 
     std::optional<Found> found;
     if (attempt == Attempt::Found) found = inspect(name, breaker);
     if (found && found->liveness == Liveness::Dead) {
-      remove_aside(name, found->stamp);
+      remove_judged(name, found->stamp, blocking);
     } else if (found) {
       blocking = std::move(found);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -515,15 +492,15 @@ bool take_break_lock(const fs::path& name, const fs::path& breaker, Held& held, 
   }
 }
 
-// Removes the lock file judged, only while it still stands as it was judged
-// (5.): under the break lock beside it, with the file's shared flock taken
-// where the flock version could take it in place. Busy when the break lock
-// stays busy (what holds it then in `blocking`), or that flock cannot be
-// had.
-Broken break_found(const fs::path& name, const LockFileStamp& judged, std::optional<Found>& blocking) {
-  const fs::path breaker = judged.file.parent_path() / (judged.file.filename().string() + std::string(kBreakSuffix));
+// Removes the lock file judged (a lock's, or a break lock's), only while it
+// still stands at its name as it was judged (5.): under its break lock, with
+// the file's shared flock taken where the flock version could take it in
+// place; nothing is moved. Every file judged dead goes this one way. Busy
+// when the break lock stays busy (what holds it then in `blocking`), or that
+// flock cannot be had.
+Broken remove_judged(const fs::path& name, const LockFileStamp& judged, std::optional<Found>& blocking) {
   Held break_held;
-  if (!take_break_lock(name, breaker, break_held, blocking)) return Broken::Busy;
+  if (!take_break_lock(name, break_lock_of(judged.file), break_held, blocking)) return Broken::Busy;
   struct ReleaseBreak {
     Held& held;
     ~ReleaseBreak() { release(held); }
@@ -552,7 +529,7 @@ Broken break_found(const fs::path& name, const LockFileStamp& judged, std::optio
   Broken result = Broken::Changed;
   if (same) {
     // Still at its name now that nobody can take it in place, and the break
-    // lock still this taker's (not moved aside by one who found it dead).
+    // lock still this remover's.
     struct stat again {};
     if (::lstat(file.c_str(), &again) == 0 && same_inode(again, opened) && still_at_its_name(break_held)) {
       if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
@@ -568,8 +545,8 @@ Broken break_found(const fs::path& name, const LockFileStamp& judged, std::optio
 }
 
 // Removes what is left beside a lock of its break locks, where dead: a
-// break lock of a taker that crashed, and a break lock's break lock that the
-// version before this one made.
+// break lock of a taker that crashed, and a break lock's break lock of one
+// that crashed while it removed that.
 // Nothing depends on it: what cannot be removed (no right to the folder)
 // stays.
 void remove_dead_break_locks(const fs::path& name, const fs::path& file) {
@@ -578,16 +555,16 @@ void remove_dead_break_locks(const fs::path& name, const fs::path& file) {
     struct stat st {};
     if (::lstat(left.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     try {
+      std::optional<Found> blocking;
       if (const auto found = inspect(name, left); found && found->liveness == Liveness::Dead)
-        remove_aside(name, found->stamp);
+        remove_judged(name, found->stamp, blocking);
     } catch (const FileError&) {
     }
   }
 }
 
-// Takes one lock, waiting up to the deadline; true when taken.
-bool take_one(const fs::path& name, const std::string& key, Clock::time_point deadline, bool for_run,
-              LockHolder& busy) {
+// Takes one lock, waiting up to the deadline; true when taken, with its key.
+bool take_one(const fs::path& name, Clock::time_point deadline, bool for_run, LockHolder& busy, LockKey& key) {
   thread_local std::mt19937 gen(std::random_device{}());
   Clock::time_point changing_since;  // of the changes in a row
   int looks = 0, changes = 0, rereads = 0;
@@ -595,27 +572,34 @@ bool take_one(const fs::path& name, const std::string& key, Clock::time_point de
     std::optional<Found> found, blocking;
     {
       std::lock_guard guard(registry_mutex());
-      if (auto it = registry().find(key); it != registry().end()) {
-        ++it->second.count;
-        return true;
-      }
       // A lock file that is a link in its folder stays one; one that leads
       // out of it is refused.
       const fs::path file = file_in_its_folder(name, FileError::Step::Create);
+      if (const auto it = held_at(file); it != registry().end()) {
+        ++it->second.count;
+        key = it->first;
+        return true;
+      }
       Held held;
       held.for_run = for_run;
       const Attempt attempt = take_once(name, file, held);
       if (attempt == Attempt::Taken) {
+        struct stat st {};
+        if (::fstat(held.fd, &st) != 0) {
+          const int failure = errno;
+          release(held);
+          throw FileError(name, FileError::Step::Create, failure);
+        }
         held.count = 1;
+        key = key_of(st);
         registry()[key] = std::move(held);
         static std::set<std::string> tidied;
-        if (tidied.insert(key).second) remove_temporaries_left(file);
+        if (tidied.insert(file.string()).second) remove_temporaries_left(file);
         remove_dead_break_locks(name, file);
         return true;
       }
       if (attempt == Attempt::Found) found = inspect(name, file);
-      if (found && found->liveness == Liveness::Dead &&
-          break_found(name, found->stamp, blocking) != Broken::Busy)
+      if (found && found->liveness == Liveness::Dead && remove_judged(name, found->stamp, blocking) != Broken::Busy)
         found.reset();  // taken away: taken again at once
     }
     if (!found) {
@@ -644,7 +628,7 @@ bool take_one(const fs::path& name, const std::string& key, Clock::time_point de
   }
 }
 
-void release_key(const std::string& key) {
+void release_key(const LockKey& key) {
   std::lock_guard guard(registry_mutex());
   auto it = registry().find(key);
   if (it == registry().end() || --it->second.count > 0) return;
@@ -672,9 +656,9 @@ void HeldLocks::release() {
 std::variant<HeldLocks, LockHolder> take_locks(const std::vector<fs::path>& files, std::chrono::milliseconds wait) {
   HeldLocks held;
   for (const auto& file : files) {
-    const std::string key = key_of(file);
+    LockKey key;
     LockHolder busy;
-    if (!take_one(file, key, Clock::now() + wait, false, busy)) {
+    if (!take_one(file, Clock::now() + wait, false, busy, key)) {
       held.release();
       return busy;
     }
@@ -685,9 +669,9 @@ std::variant<HeldLocks, LockHolder> take_locks(const std::vector<fs::path>& file
 
 std::variant<HeldLocks, LockHolder> take_lock_for_run(const fs::path& file) {
   HeldLocks held;
-  const std::string key = key_of(file);
+  LockKey key;
   LockHolder busy;
-  if (!take_one(file, key, Clock::now(), true, busy)) return busy;
+  if (!take_one(file, Clock::now(), true, busy, key)) return busy;
   held.files_.push_back(key);
   return held;
 }
@@ -695,20 +679,18 @@ std::variant<HeldLocks, LockHolder> take_lock_for_run(const fs::path& file) {
 bool break_lock(const LockHolder& holder) {
   std::lock_guard guard(registry_mutex());
   if (holder.judged.file.empty()) return false;
-  // The holder that blocked is the lock's own, or a break lock of it.
-  if (holder.judged.file != file_in_its_folder(holder.file, FileError::Step::Delete))
-    return remove_aside(holder.file, holder.judged) == Broken::Yes;
+  // The file that blocked: the lock's own, or a break lock of it.
   std::optional<Found> blocking;
-  return break_found(holder.file, holder.judged, blocking) == Broken::Yes;
+  return remove_judged(holder.file, holder.judged, blocking) == Broken::Yes;
 }
 
 void clear_dead_lock(const fs::path& name) {
   std::lock_guard guard(registry_mutex());
-  if (registry().contains(key_of(name))) return;
   const fs::path file = file_in_its_folder(name, FileError::Step::Create);
+  if (held_at(file) != registry().end()) return;
   std::optional<Found> blocking;
   if (const auto found = inspect(name, file); found && found->liveness == Liveness::Dead)
-    break_found(name, found->stamp, blocking);
+    remove_judged(name, found->stamp, blocking);
   remove_dead_break_locks(name, file);
 }
 
@@ -716,7 +698,7 @@ std::vector<fs::path> locks_held() {
   std::lock_guard guard(registry_mutex());
   std::vector<fs::path> files;
   for (const auto& [key, held] : registry())
-    if (!held.for_run) files.emplace_back(key);
+    if (!held.for_run) files.push_back(held.file);
   return files;
 }
 

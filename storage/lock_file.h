@@ -114,22 +114,32 @@
 //    on a client, or a lease that ended) and no process of it can be
 //    asked; a holder in another process namespace whose file is not seen
 //    as its own; a boot not in the record (none written, or unwritable).
-// 5. A dead holder's lock is taken over at once, without a box. The taker
-//    takes the lock "<name>.break" the same way, opens the lock file, takes
-//    a shared flock on it where its text is one that the flock version
-//    takes in place (no "file" line; while such a taker holds it, it
-//    stands), checks that the name still stands for the very file judged
-//    (the same file, size, time and text) and that its break lock is still
-//    its own, removes it, releases the break lock and takes the lock
-//    afresh. Under the break lock only the file judged is removed, so two
-//    takers never both hold the lock. A break lock found dead is no lock to
-//    break under another: it is moved aside to a name of its own in one
-//    step, and removed there only if what was moved is the very file
-//    judged, else put back; a taker whose break lock was moved aside
-//    meanwhile finds it gone and removes nothing. So no break lock, however
-//    many crashes left one, blocks anything; the break locks' break locks
-//    the version before this one made are removed as they are found dead,
-//    beside every lock taken.
+// 5. A dead holder's lock is taken over at once, without a box. Every file
+//    judged dead, a lock's or a break lock's, is removed one way, and
+//    nothing is ever moved: the remover takes the lock "<its name>.break"
+//    the same way, opens the file, takes a shared flock on it where its text
+//    is one that the flock version takes in place (no "file" line; while
+//    such a taker holds it, it stands), checks that the name still stands
+//    for the very file judged (the same file, size, time and text) and that
+//    its break lock is still its own, unlinks the name and releases the
+//    break lock; a taker then takes the lock afresh. Why no live file is
+//    ever removed so: a name loses its file only by an unlink (its holder's,
+//    of its own file, or a remover's), and a new file is made at a name only
+//    while it is empty. Every remover of a file at a name holds that name's
+//    break lock from its check to its unlink, and the holder of the file
+//    judged is gone: so nothing unlinks the name in between, nothing can be
+//    made there either, and what is unlinked is the file checked. A remover
+//    that comes later finds the name empty or standing for a new file, and
+//    removes nothing. So two takers never both hold the lock.
+//    Moving the file aside to check it there, and putting back what was
+//    not the file judged, would not do: while a live file is away its name
+//    is empty, a third taker takes the lock, and the holder of the file
+//    moved still holds it too. A break lock found dead is removed the same
+//    way, under its own break lock ("<name>.break.break"), and that one's
+//    likewise: a level is there only where a remover crashed at the level
+//    below, so the chain ends, and no break lock, however many crashes left
+//    one, blocks anything. Dead break locks and their break locks beside a
+//    lock taken are removed too.
 // 6. A lock whose holder is unknown is waited for as a live one; then it is
 //    returned busy with what is known: the holder's computer, process and
 //    since when (from its text, or the file's time), and that nobody can
@@ -144,7 +154,9 @@
 //    same file, this holder's text): another holder's file is never
 //    removed. Then it is closed.
 // 8. One process takes a lock it holds again at once (counted); the last
-//    release frees it.
+//    release frees it. A lock held is known by its file's device and inode,
+//    as the file system knows the file: reached through another name of
+//    its folder (a bind mount, which no path tells) it is the same lock.
 // 9. No box is shown while a lock is held: taking several locks waits for
 //    each without asking, and when one stays busy all that were taken are
 //    released before the caller asks the user (take_locks).
@@ -161,7 +173,12 @@
 // user's shared kernel lock keeps alive a holder whose process cannot be
 // asked from here. A FUSE share that caches names may answer EEXIST for a
 // file another client removed a moment ago: the taker waits a moment
-// longer, nothing worse.
+// longer, nothing worse. A taker of an earlier release of this version
+// moves a dead break lock aside to remove it, under no break lock: beside
+// such a workstation a live break lock may still be moved away for a
+// moment. A holder that the user takes for gone by word while it lives
+// may release its file between a remover's check and its unlink: the
+// remover then removes the lock of whoever took it next.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -196,6 +213,12 @@ struct LockHolder {
   LockFileStamp judged;
 };
 
+// A lock as the file system keys its file: its device and inode.
+struct LockKey {
+  std::uint64_t device = 0, inode = 0;
+  auto operator<=>(const LockKey&) const = default;
+};
+
 // Locks this process holds, released together (the last of each counted
 // taking removes its file). Move-only.
 class HeldLocks {
@@ -216,7 +239,7 @@ class HeldLocks {
   friend std::variant<HeldLocks, LockHolder> take_locks(const std::vector<std::filesystem::path>&,
                                                          std::chrono::milliseconds);
   friend std::variant<HeldLocks, LockHolder> take_lock_for_run(const std::filesystem::path&);
-  std::vector<std::string> files_;  // the keys of the locks taken, in order
+  std::vector<LockKey> files_;  // the keys of the locks taken, in order
 };
 
 // Takes every lock of `files` in this order, all or none, waiting for each

@@ -8,15 +8,19 @@
 // record of boots; a holder whose kernel locks cannot reach the file is
 // never taken for dead; dead break locks block nothing.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -369,6 +373,111 @@ TEST_F(LockFileTest, TwoTakersOfADeadLockAndItsDeadBreakLockNeverBothHoldIt) {
     EXPECT_EQ(entry.path().filename().string().find("prr.lck"), std::string::npos) << entry.path();
 }
 
+TEST_F(LockFileTest, ThreeTakersSlowedBetweenTheStepsOfRemovingDeadLocksNeverHoldItTwoAtOnce) {
+  // Delays put between a taker's system calls by strace, on the calls that
+  // touch one file (-P): so the takers meet in the order each round sets.
+  if (std::system("strace -f -qq -o /dev/null true > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot trace a process here: no delay can be put between a taker's steps";
+  using std::chrono::milliseconds;
+  const auto slowed = [](const std::vector<fs::path>& on, const std::string& delays) {
+    std::string prefix = "strace -f -qq -o /dev/null ";
+    for (const auto& file : on) prefix += "-P '" + file.string() + "' ";
+    return prefix + delays + " ";
+  };
+  struct Taker {
+    std::string prefix;
+    milliseconds comes;
+  };
+  struct Round {
+    const char* what;
+    std::vector<std::string> dead;
+    std::vector<Taker> takers;
+  };
+  const fs::path lock = at("prr.lck"), breaker = at("prr.lck.break"), breakers = at("prr.lck.break.break");
+  const std::vector<Round> rounds = {
+      {"the first judges the break lock dead and is slow to remove it (or to put back what it moved "
+       "aside); the second removes it meanwhile, takes it, and is slow to remove the lock; the third "
+       "comes between them",
+       {"prr.lck", "prr.lck.break"},
+       {{slowed({breaker}, "-e inject=rename:delay_enter=1s:when=1 -e inject=renameat2:delay_enter=1500ms "
+                           "-e inject=unlink:delay_enter=1s:when=1"),
+         milliseconds(0)},
+        {slowed({lock}, "-e inject=unlink:delay_enter=2s:when=1"), milliseconds(300)},
+        {"", milliseconds(1200)}}},
+      {"a level below, with the break lock's own dead break lock: the first slow at each removal of "
+       "that one, the second slow to remove the break lock, the third slow to remove the lock",
+       {"prr.lck", "prr.lck.break", "prr.lck.break.break"},
+       {{slowed({breakers}, "-e inject=rename:delay_enter=1s:when=1 -e inject=renameat2:delay_enter=1500ms "
+                            "-e inject=unlink:delay_enter=1s"),
+         milliseconds(0)},
+        {slowed({breaker}, "-e inject=unlink:delay_enter=2s:when=1"), milliseconds(300)},
+        {slowed({lock}, "-e inject=unlink:delay_enter=2s:when=1"), milliseconds(1200)}}},
+  };
+  const std::string dead = current_text([](ProcessIdentity& h) { h.pid = dorv::testing::ended_process(); });
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.what);
+    for (const auto& name : round.dead) write_bytes(at(name), dead);
+    // Each holds what it took until all have answered: a second "taken"
+    // is a second holder while the first still holds.
+    std::vector<std::future<std::unique_ptr<LockTaker>>> answers;
+    const auto start = Clock::now();
+    for (const auto& taker : round.takers)
+      answers.push_back(std::async(std::launch::async, [&, taker] {
+        std::this_thread::sleep_until(start + taker.comes);
+        return std::make_unique<LockTaker>(LOCK_TAKER_EXE, taker.prefix, lock, 8000);
+      }));
+    std::vector<std::unique_ptr<LockTaker>> takers;
+    std::string said;
+    for (auto& answer : answers) {
+      takers.push_back(answer.get());
+      said += takers.back()->answer() + "; ";
+    }
+    EXPECT_EQ(std::count_if(takers.begin(), takers.end(), [](const auto& t) { return t->held(); }), 1) << said;
+    takers.clear();
+    // Nothing left blocks the next taker.
+    EXPECT_TRUE(taken(take_locks({lock}, std::chrono::seconds(10))));
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find("prr.lck"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(LockFileTest, ALockHeldIsTheSameLockThroughABindMountOfItsFolder) {
+  // Two names of one folder that no path tells apart: a bind mount, made in
+  // a mount namespace of a child's own. What goes wrong is told by the
+  // child's exit code.
+  const fs::path folder = at("folder"), bound = at("bound");
+  fs::create_directories(folder);
+  fs::create_directories(bound);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    try {
+      auto outer = take_locks({folder / "prr.lck"}, std::chrono::milliseconds(0));
+      if (!taken(outer)) ::_exit(1);
+      {
+        auto inner = take_locks({bound / "prr.lck"}, std::chrono::milliseconds(0));
+        if (!taken(inner)) ::_exit(2);
+        if (locks_held().size() != 1) ::_exit(3);
+      }
+      if (!fs::exists(folder / "prr.lck")) ::_exit(4);
+      std::get<HeldLocks>(outer).release();
+      ::_exit(fs::exists(bound / "prr.lck") ? 5 : 0);
+    } catch (const std::exception&) {
+      ::_exit(6);
+    }
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no bind mount may be made here (it needs a mount namespace)";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: not taken through its folder; 2: busy through the bind mount, held by this very process; "
+         "3: held twice; 4: removed when the taking through the bind mount was released; 5: left at the end; "
+         "6: an error";
+}
+
 TEST_F(LockFileTest, ABreakLockInTheWayIsNamedAndOnlyTheVeryFileJudgedIsRemoved) {
   // A dead lock, and beside it a break lock of another computer's taker,
   // which nobody can tell alive.
@@ -384,7 +493,7 @@ TEST_F(LockFileTest, ABreakLockInTheWayIsNamedAndOnlyTheVeryFileJudgedIsRemoved)
   EXPECT_EQ(holder.file, at("prr.lck"));
   EXPECT_EQ(holder.computer, L"far-host");
   EXPECT_EQ(holder.process, L"77");
-  // Made anew meanwhile by another taker: put back, not removed.
+  // Made anew meanwhile by another taker: not removed, never moved.
   fs::remove(at("prr.lck.break"));
   write_bytes(at("prr.lck.break"), far_text(78));
   EXPECT_FALSE(break_lock(holder));
