@@ -8,6 +8,7 @@
 #include "arbmodel/field_values.h"
 #include "arbcalc/network_files.h"
 #include "arbmodel/pipe_tables.h"
+#include "arbmodel/problem_outlets.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/program_files.h"
@@ -198,9 +199,11 @@ StageEnd ask_for_missing_values(NetworkFormTexts& f, ImportedValues& imported, c
 // the network whose export lacked them, the values given since are the
 // imported ones, so that the sprinklers get the K-factors and heads the
 // network data carry for them, and a later change applies as a change of
-// imported values does.
+// imported values does. A calculation opened again has read them from its
+// problem file, and what the file holds stands.
 void take_given_values_as_imported(ArbRun& run, const std::array<bool, 4>& present) {
   ImportedValues& imported = run.s.imported;
+  if (imported.OutletDataFromProblem) return;
   bool taken = false;
   for (int kind = 0; kind < 4; ++kind) {
     const auto k = static_cast<std::size_t>(kind);
@@ -211,10 +214,7 @@ void take_given_values_as_imported(ArbRun& run, const std::array<bool, 4>& prese
     if (kind == kMainKind) imported.LoadedMainIntensity = field_value(run.f.Text1[0]);
     taken = true;
   }
-  if (!taken) return;
-  std::array<double, 4> heads{};
-  for (std::size_t k = 0; k < 4; ++k) heads[k] = imported.ImportedOutletData[k].head;
-  imported.LoadedHighestFreeHead = highest_free_head(heads);
+  if (taken) imported.LoadedHighestFreeHead = highest_required_head(imported.ImportedOutletData);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // holds, so that a changed input is applied once.
 #include "arbcalc/arbrun.h"
 #include "arbmodel/cells.h"
+#include "arbmodel/problem_outlets.h"
 #include "platform/files.h"
 #include "platform/program_files.h"
 #include "storage/line_file.h"
@@ -16,22 +17,6 @@ namespace {
 
 // A number as spr.in takes it: no blanks, "0" before a leading point.
 std::wstring file_number(double v) { return zero_before_point(num_text_trim(v)); }
-
-// The kind of the outlet whose sprinkler is network node `owner`.
-int outlet_kind(const Form4State& s, double owner) {
-  int kind = kMainKind;
-  for (std::size_t k = 1; k < s.imported.OutletTable.size(); ++k) {
-    const std::wstring& t = s.imported.OutletTable[k][1].text;
-    if (t.empty()) continue;
-    const double drawn = num_value(t);
-    if (drawn < 1 || drawn >= static_cast<double>(s.imported.NodeTable.size())) continue;
-    if (s.imported.NodeTable[static_cast<std::size_t>(drawn)][2].number_value() != owner) continue;
-    if (contains(t, L"д")) kind = kDelugeKind;
-    if (contains(t, L"п")) kind = kFireCockKind;
-    if (contains(t, L"с")) kind = kRackKind;
-  }
-  return kind;
-}
 
 }  // namespace
 
@@ -65,7 +50,7 @@ StageEnd write_outlet_data(ArbRun& run) {
     }
     const wchar_t kind_letter = line[letter];
     const double node = num_value(f[0]);
-    const int kind = kind_letter == L'v' ? kMainKind : outlet_kind(s, kind_letter == L'o' ? node : node + outlets);
+    const int kind = kind_letter == L'v' ? kMainKind : outlet_kind(s.imported.OutletTable, s.imported.NodeTable, kind_letter == L'o' ? node : node + outlets);
     const auto& in_file = s.imported.OutletDataInFile[static_cast<std::size_t>(kind)];
     std::wstring text = line.substr(0, letter + 1) + L" ";
     const double old_head = num_value(f[2]);

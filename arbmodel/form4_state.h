@@ -42,9 +42,13 @@ struct ImportedValues {
   std::wstring ControlUnitSectionStart, ControlUnitSectionEnd;
   std::wstring LoadedValveLine;
   double LoadedMainIntensity = 0;
-  // By outlet kind, as the loaded file holds them.
+  // By outlet kind, as the problem file spr.in holds them.
   std::array<OutletData, 4> OutletDataInFile{};
   double LoadedHighestFreeHead = 0;
+  // OutletDataInFile was read from the problem file's own lines (a stored
+  // calculation opened again), not from an export's head lines: no value
+  // given at the run stands in for what the file holds.
+  bool OutletDataFromProblem = false;
   double MainSprinklerK = 0;
   // Of the main (kMainKind) and the rack sprinklers (kRackKind): the field
   // last computed, which goes when a value it was computed from changes.

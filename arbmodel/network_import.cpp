@@ -8,6 +8,7 @@
 #include "arbmodel/head_lines.h"
 #include "arbmodel/pipe_tables.h"
 #include "arbmodel/problem_file.h"
+#include "arbmodel/problem_outlets.h"
 #include "text/numtext.h"
 #include "text/strings.h"
 
@@ -124,6 +125,20 @@ void read_head_lines(ImportedValues& v, NetworkFormTexts& f, NetworkImport& r, c
   f.GroupShown = {r.RowShown[3], r.RowShown[13], r.RowShown[9], r.RowShown[11]};
 }
 
+// The outlet data of a calculation opened again: its head lines hold what
+// was typed before it was stored, while its network section, the problem
+// file, still holds what its export gave each kind. The run applies a value
+// to the problem file by how it differs from what the file holds, so each
+// kind's data are read from the file's lines; a kind the network lacks has
+// no line and keeps what its head lines give.
+void take_outlet_data_from_problem(ImportedValues& v, const std::vector<std::wstring>& problem) {
+  const auto in_problem = outlet_data_in_problem(problem, v.OutletTable, v.NodeTable);
+  for (std::size_t kind = 0; kind < in_problem.size(); ++kind)
+    if (in_problem[kind]) v.OutletDataInFile[kind] = *in_problem[kind];
+  v.LoadedHighestFreeHead = highest_required_head(v.OutletDataInFile);
+  v.OutletDataFromProblem = true;
+}
+
 // The results of the last calculation become the previous ones, the design
 // values go: the start of an import that goes on.
 void move_results(NetworkFormTexts& f) {
@@ -195,6 +210,7 @@ NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, cons
   if (exported) {
     out.writes.network = lines;
     v.ExportImported = true;
+    v.OutletDataFromProblem = false;
     if (exported->data_version) v.DataVersion = *exported->data_version;
     r.export_converted = true;
     const ControlSection cs = read_export_results(lines);
@@ -212,7 +228,7 @@ NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, cons
   if (deluge_flow > 0 && d[kDelugeKind].head > 0) d[kDelugeKind].k = round_half_even(deluge_flow / std::sqrt(d[kDelugeKind].head), 8);
   if (cock_flow > 0 && d[kFireCockKind].head > 0)
     d[kFireCockKind].k = round_half_even(cock_flow / std::sqrt(d[kFireCockKind].head), 8);
-  v.LoadedHighestFreeHead = highest_free_head({d[kMainKind].head, d[kRackKind].head, d[kDelugeKind].head, d[kFireCockKind].head});
+  v.LoadedHighestFreeHead = highest_required_head(d);
 
   if (problem.refused_node) {
     for (auto& m : node_check_messages(v.NodeNumberMap, *problem.refused_node)) tell(std::move(m), false);
@@ -242,6 +258,7 @@ NetworkImportLines import_network_lines(Form4State& s, NetworkFormTexts& f, cons
   r.scheme = true;
   f.SchemeShown = true;
   if (f.Text9 != kNoStandard) load_main_pipe_table(v, f.Text9);
+  if (!exported) take_outlet_data_from_problem(v, problem_file);
   v.ImportedOutletData = v.OutletDataInFile;
   s.printout.ResultsValid = false;
   v.NetworkLoaded = true;

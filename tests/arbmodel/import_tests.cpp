@@ -159,4 +159,48 @@ TEST_F(NetworkImportTest, ADamagedExportIsRefusedAndTheFormKeepsItsNetwork) {
   }
 }
 
+// A calculation stored after a change keeps the network section of its
+// export, and its head lines hold what was typed since (here 0.1 L/(s·m²)
+// and a K-factor of 0.5 for the main sprinklers, a fire cock of 3.5 L/s at
+// 14 m, where the network was exported with 0.08 and 0.47, 2.6 L/s at
+// 10 m). Opened again, each kind's outlet data are what its problem lines
+// hold; an export's are what its head lines give, and a kind the network
+// lacks (the deluge heads) keeps its head lines' values either way.
+TEST_F(NetworkImportTest, AStoredCalculationTakesItsOutletDataFromItsProblemAnExportFromItsHeadLines) {
+  std::wstring body = from_cp1251(body_);
+  auto replace = [&](const std::wstring& a, const std::wstring& b) { body.replace(body.find(a), a.size(), b); };
+  replace(L".08\r\n12\r\n.47\r\n", L".1\r\n12\r\n.5\r\n");
+  replace(L"\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n#####1", L"\r\n1.5\r\n9\r\n3.5\r\n14\r\n\r\n\r\n\r\n#####1");
+  replace(L"1 p 0 1 3 .47\r\n2 p 0 1 4 .47\r\n3 o 0 2 1 .47 5 1.071\r\n4 o 0 2 2 .47 5 1.071",
+          L"1 p 3 1 3 .47\r\n2 p 3 1 4 .82219219\r\n3 o 7.17 2 1 .47 5 1.071\r\n4 o 13 2 2 .82219219 5 1.071");
+  replace(L"2 3 4\r\n0\r\n0\r\n", L"2 3 4\r\n0\r\n1 4\r\n");
+  struct Case {
+    ImportSource source;
+    OutletData main, fire_cock;
+    double highest;
+    bool from_problem;
+  } cases[] = {
+      {{false, split_lines(body)}, {0.47, 4.17}, {0.82219219, 10}, 10, true},
+      {exported_lines(body), {0.5, 5.76}, {0.93541435, 14}, 14, false},
+  };
+  for (const Case& c : cases) {
+    Form4State s;
+    NetworkFormTexts f;
+    ASSERT_TRUE(import_network_lines(s, f, c.source, L"").shown.messages.empty());
+    const auto& d = s.imported.OutletDataInFile;
+    EXPECT_EQ(d[kMainKind].k, c.main.k);
+    EXPECT_EQ(d[kMainKind].head, c.main.head);
+    EXPECT_EQ(d[kFireCockKind].k, c.fire_cock.k);
+    EXPECT_EQ(d[kFireCockKind].head, c.fire_cock.head);
+    EXPECT_EQ(d[kDelugeKind].k, 0.5);
+    EXPECT_EQ(d[kDelugeKind].head, 9);
+    EXPECT_EQ(s.imported.LoadedHighestFreeHead, c.highest);
+    EXPECT_EQ(s.imported.OutletDataFromProblem, c.from_problem);
+    EXPECT_EQ(s.imported.ImportedOutletData[kFireCockKind].k, c.fire_cock.k);
+    // The fields show the head lines.
+    EXPECT_EQ(f.Text1[0], L" 0.1");
+    EXPECT_EQ(f.Text14, L" 14");
+  }
+}
+
 }  // namespace
