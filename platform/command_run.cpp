@@ -43,6 +43,11 @@ struct KeeperPlan {
   char* const* envp;
   int life;    // read end of the pipe that closes when the program ends
   int output;  // write end of the output pipe, or -1: the program's own output
+  int marker;  // the run's marker (run_record.h), or -1
+  // The run's control group, made for it, and the file that moves a process
+  // into it; null where the run has none.
+  const char* control_group;
+  const char* control_group_procs;
 };
 
 volatile sig_atomic_t end_asked = 0;
@@ -63,19 +68,24 @@ long long now_ms() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// Every file the program had open is closed but `keep`: above all the
-// program's lock files, which must not outlive the program in its keeper.
-void close_files_but(int keep) {
+// Every file the program had open is closed but `keep` and `also` (-1 for
+// none): above all the program's lock files, which must not outlive the
+// program in its keeper.
+void close_files_but(int keep, int also) {
+  const int low = keep < also ? keep : also, high = keep < also ? also : keep;
 #ifdef SYS_close_range
-  if (keep > 3 && syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u) != 0) goto one_by_one;
-  if (syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u) == 0) return;
-one_by_one:
+  const auto close_range = [](int from, int to) {
+    return from > to || syscall(SYS_close_range, static_cast<unsigned>(from), static_cast<unsigned>(to), 0u) == 0;
+  };
+  if (close_range(3, low - 1) && close_range(low < 3 ? 3 : low + 1, high - 1) &&
+      syscall(SYS_close_range, static_cast<unsigned>(high < 3 ? 3 : high + 1), ~0u, 0u) == 0)
+    return;
 #endif
   rlimit limit{};
   const int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1 << 20 ? static_cast<int>(limit.rlim_cur)
                                                                                        : 1 << 16;
   for (int fd = 3; fd < last; ++fd)
-    if (fd != keep) close(fd);
+    if (fd != keep && fd != also) close(fd);
 }
 
 // The digits of `value` written at `at`; the end of what was written.
@@ -215,7 +225,7 @@ int exit_code(int status) {
       close(nothing);
     }
   }
-  close_files_but(plan.life);
+  close_files_but(plan.life, plan.marker);
 
   const pid_t shell = fork();
   if (shell == 0) {
@@ -223,6 +233,17 @@ int exit_code(int status) {
     // group reaches the keeper, which must end last.
     setpgid(0, 0);
     close(plan.life);
+    // It goes into the run's control group, and it and all it starts hold
+    // the run's marker: what a later start knows them by should the
+    // program and the keeper be killed together.
+    if (plan.control_group_procs) {
+      const int procs = open(plan.control_group_procs, O_WRONLY | O_CLOEXEC);
+      if (procs >= 0) {
+        (void)!write(procs, "0", 1);
+        close(procs);
+      }
+    }
+    if (plan.marker >= 0) fcntl(plan.marker, F_SETFD, 0);
     set_signal(SIGHUP, SIG_DFL);
     set_signal(SIGTERM, SIG_DFL);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -231,6 +252,7 @@ int exit_code(int status) {
     _exit(127);
   }
   if (shell < 0) _exit(126);
+  if (plan.marker >= 0) close(plan.marker);
   // Made here too, so that the group stands before the keeper signals it.
   setpgid(shell, shell);
 
@@ -274,6 +296,9 @@ int exit_code(int status) {
     left = !reap() && now < give_up_at;
     if (left && now >= kill_at) signal_run(self, shell, !shell_ended, SIGKILL);
   }
+  // The control group goes with the run; one that still holds a process
+  // stuck in the kernel stays, empty once the system lets it go.
+  if (plan.control_group) rmdir(plan.control_group);
   _exit(shell_ended ? exit_code(status) : 128 + SIGHUP);
 }
 
@@ -332,14 +357,26 @@ std::shared_ptr<CommandRun> CommandRun::start(const fs::path& given_folder, cons
   }
   life[0] = above_standard(life[0]);
   out[1] = above_standard(out[1]);
-  const KeeperPlan plan{folder_text.c_str(), argv, envp.data(), life[0], out[1]};
+  const int marker = above_standard(make_run_marker());
+  const auto [control_group, control_folder] = make_run_group();
+  const std::string control_text = control_folder.string(), procs = (control_folder / "cgroup.procs").string();
+  const bool grouped = !control_group.empty();
+  const KeeperPlan plan{folder_text.c_str(),
+                        argv,
+                        envp.data(),
+                        life[0],
+                        out[1],
+                        marker,
+                        grouped ? control_text.c_str() : nullptr,
+                        grouped ? procs.c_str() : nullptr};
   const pid_t keeper = (life[0] >= 0 && (output != CommandOutput::Pipe || out[1] >= 0)) ? fork() : -1;
   if (keeper == 0) keep(plan);
   for (int fd : {life[0], out[1]})
     if (fd >= 0) close(fd);
   if (keeper < 0) {
-    for (int fd : {life[1], out[0]})
+    for (int fd : {life[1], out[0], marker})
       if (fd >= 0) close(fd);
+    if (grouped) remove_run_group(control_group);
     return nullptr;
   }
 
@@ -347,6 +384,9 @@ std::shared_ptr<CommandRun> CommandRun::start(const fs::path& given_folder, cons
   state->life = life[1];
   state->folder = folder;
   state->record = record_of_new_run(keeper);
+  if (state->record) state->record->control_group = control_group;
+  if (marker >= 0 && state->record) seal_run_marker(marker, *state->record);
+  else if (marker >= 0) close(marker);
   if (state->record) write_run_record(folder, *state->record);
   // The keeper is seen to end without being reaped, so that its number
   // stays its own while stop() may still signal it.

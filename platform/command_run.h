@@ -28,10 +28,32 @@
 // that took another user's rights).
 //
 // A run is recorded in the program folder (prom.run: the keeper, the program
-// and the boot they belong to), and each of its processes carries the
-// program's mark in its environment (run_record.h), so that a later start
-// can find a run that outlived its program all the same (its keeper killed
-// with it) and end it before it clears the working files.
+// and the boot they belong to), so that a later start can find a run that
+// outlived its program all the same, its keeper killed with it, and end it
+// before it clears the working files (run_record.h). What is still in the
+// keeper's session is found by the session. What left it is found by what
+// it took along from the run:
+//   - the program's mark in its environment (DORV_RUN), which `env -i`
+//     drops;
+//   - the run's marker, a file in memory that the command file and all it
+//     starts hold open, holding the record's text so that no other file is
+//     taken for it: `setsid` and `env -i` keep it; a process loses it only
+//     by closing the descriptors it was given;
+//   - a control group of the run's own (cgroup v2), where the system lets
+//     the program make one under its own group (the superuser's, a group
+//     the system hands over to its user, as a desktop's application scope
+//     is): a process leaves it only by moving itself out. One that still
+//     holds a process stuck in the kernel when the keeper ends stays, empty
+//     once the system lets the process go.
+// What cannot be known: a process that left the session, cleared its
+// environment and closed every descriptor it was given, in a run that has
+// no control group of its own (no cgroup v2 hierarchy mounted, one mounted
+// read-only as in many containers, or a program's group that is not its
+// user's, as a terminal's login session is), is no longer told from any
+// other process of its user once the program and its keeper are killed
+// together (the whole session killed, both killed for memory): it goes on
+// until it ends by itself. The program killed alone still has its keeper
+// end such a process, which comes back to the keeper as its subreaper.
 #pragma once
 #include <chrono>
 #include <filesystem>

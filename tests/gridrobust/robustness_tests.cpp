@@ -34,6 +34,7 @@
 #include "solvers/common/gridparams.h"
 #include "solvers/common/resultfile.h"
 #include "solvers/gridio/gridio.h"
+#include "solvers/gridio/position.h"
 #include "solvers/gridsolve/gridsolve.h"
 #include "standins/optimer/answer.h"
 #include "standins/optimer/network_solver.h"
@@ -375,7 +376,13 @@ TEST(HugeInput, ARunPastTheMemoryItMayHaveEndsWithAMessage) {
     install_all(f);
     f.put("spr.in", grid_parameter_text(largest));
     if (c.argv[0] == "./optimer") {
-      ASSERT_EQ(run_in(f.dir(), kGridIo, kRunLimitForAFile).code, 0);
+      // The position's problem, as gridio writes it, is made here: gridio
+      // itself takes seconds of a loaded machine over its 35 MB, which are
+      // no part of what is tried, and would count against its run's limit.
+      const auto load = solvers::load_grid_parameters(f / "spr.in", solvers::GridProgram::GridIo);
+      ASSERT_EQ(load.exit_code, solvers::kExitDone);
+      const solvers::PositionNetwork net(load.record, 1, 1);
+      ASSERT_TRUE(solvers::write_result_file(f / "spr1_1.in", solvers::problem_file_text(net, net.record.Tolerance)));
     }
     f.put("spr.out", "report of an earlier grid");
     const Verdict v = run_program(f, c.argv, RunAs{{}, c.address_space, false});

@@ -260,16 +260,105 @@ TEST(EarlierRun, IsEndedOnlyWhenItsProgramIsGoneAndItIsTheRunRecorded) {
 TEST(EarlierRun, ARecordIsReadOnlyWhole) {
   const std::string boot = "98ce69ac-c88f-4412-a5a3-05a03e0236c2";
   EXPECT_TRUE(dorv::sys::RunRecord::parse("1234 99 5678 98 " + boot + "\n"));
+  // A control group after the boot is only ever the program's run's own.
+  EXPECT_EQ(dorv::sys::RunRecord::parse("1234 99 5678 98 " + boot + " /user.slice/a b/dorv-run-5678-98-3\n")
+                .value_or(dorv::sys::RunRecord{})
+                .control_group,
+            "/user.slice/a b/dorv-run-5678-98-3");
   for (const std::string& text : std::vector<std::string>{
            "", "1234 99 5678 98 " + boot, "1234 99 5678 " + boot + "\n", "1 99 5678 98 " + boot + "\n",
         "-1 99 5678 98 " + boot + "\n", "1234 99 0 98 " + boot + "\n", "1234 99 5678 98 x" + boot + "\n",
-        "1234 99 5678 98 " + boot + " \n", "99999999999 99 5678 98 " + boot + "\n"})
+        "1234 99 5678 98 " + boot + " \n", "99999999999 99 5678 98 " + boot + "\n",
+        "1234 99 5678 98 " + boot + " /dorv-run-5679-98-3\n", "1234 99 5678 98 " + boot + " /dorv-run-5678-98-\n",
+        "1234 99 5678 98 " + boot + " /\n", "1234 99 5678 98 " + boot + " dorv-run-5678-98-3\n",
+        "1234 99 5678 98 " + boot + " /a/../dorv-run-5678-98-3\n",
+        "1234 99 5678 98 " + boot + " /dorv-run-5678-98-3/\n"})
     EXPECT_FALSE(dorv::sys::RunRecord::parse(text)) << text;
   // A record that is no record is removed and ends nothing.
   ProgramFolder f;
   f.put("prom.run", "1 1 1 1 x\n");
   dorv::sys::end_earlier_command_run(f.dir());
   EXPECT_FALSE(f.has("prom.run"));
+}
+
+// What a helper of the run holds of it: whether it is in a control group of
+// a run's own, and whether it holds a run's marker.
+bool in_a_run_group(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cgroup");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("0::") && line.find("/dorv-run-") != std::string::npos) return true;
+  return false;
+}
+bool holds_a_run_marker(int pid) {
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+    if (fs::read_symlink(it->path(), ec).string().starts_with("/memfd:dorv-run")) return true;
+  return false;
+}
+
+TEST(EarlierRun, EndsWhatLeftItsSessionAndEnvironmentOnceTheProgramAndKeeperAreKilledTogether) {
+  struct Case {
+    const char* what;
+    bool group;          // the run may have a control group of its own
+    const char* helper;  // started by the command file, deaf to the hang-up; says its number
+  };
+  const Case cases[] = {
+      {"known by the run's marker alone", false, "setsid env -i sh -c 'trap \"\" HUP; echo $$ > helper; exec sleep 60'"},
+      {"known by the run's control group alone: every descriptor closed", true,
+       "setsid env -i sh -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; trap \"\" HUP; echo $$ > helper; exec sleep 60'"},
+  };
+  // Another folder's run, whose program (this one) still runs, is left alone
+  // whatever the search finds.
+  ProgramFolder elsewhere;
+  elsewhere.put("run.bat", ": > started\nsleep 60\n");
+  const auto other = CommandRun::start(elsewhere.dir(), L"run.bat", CommandOutput::Program);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(until([&] { return elsewhere.has("started"); }));
+  const auto other_run = working_in(elsewhere);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder f;
+    f.put("run.bat", std::string(c.helper) + " &\ntrap '' HUP\nwait\n");
+    const pid_t program = ::fork();
+    if (program == 0) {
+      dorv::sys::run_groups_off_for_tests = !c.group;
+      const auto run = CommandRun::start(f.dir(), L"run.bat", CommandOutput::Program);
+      while (run) ::pause();
+      ::_exit(1);
+    }
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(until([&] { return f.has("helper") && !dorv::read_bytes(f / "helper").empty(); }));
+    const int pid = std::stoi(dorv::read_bytes(f / "helper"));
+    const dorv::testing::Process helper{pid, start_of(pid)};
+    if (c.group && !in_a_run_group(helper.pid)) {
+      ::kill(program, SIGKILL);
+      ::waitpid(program, nullptr, 0);
+      other->stop();
+      GTEST_SKIP() << "this machine lets a program make no control group of its own";
+    }
+    ASSERT_EQ(holds_a_run_marker(helper.pid), !c.group);
+    ASSERT_EQ(in_a_run_group(helper.pid), c.group);
+    const auto run = dorv::testing::processes_of(program, f.dir());
+    // Both stopped first, so that neither sees the other end.
+    for (const auto& p : run)
+      if (dorv::testing::ProcessStat s; dorv::testing::read_stat(p.pid, s) && s.ppid == program) ::kill(p.pid, SIGSTOP);
+    ::kill(program, SIGSTOP);
+    for (const auto& p : run)
+      if (dorv::testing::ProcessStat s; dorv::testing::read_stat(p.pid, s) && s.ppid == program) ::kill(p.pid, SIGKILL);
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    ASSERT_TRUE(f.has("prom.run"));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(dorv::testing::alive(helper));
+
+    dorv::sys::end_earlier_command_run(f.dir());
+    EXPECT_TRUE(dorv::testing::alive_of(run).empty());
+    EXPECT_EQ(dorv::testing::alive_of(other_run).size(), other_run.size());
+    for (const auto& p : dorv::testing::alive_of(run)) ::kill(p.pid, SIGKILL);
+  }
+  other->stop();
+  EXPECT_TRUE(other->wait_for_end(dorv::sys::kCommandRunGrace + 3s));
 }
 
 // ---- a process stuck in the kernel ----
@@ -339,6 +428,8 @@ TEST(CommandRun, EndsWithinItsBoundWhenAProcessIsStuckInTheKernel) {
   ASSERT_TRUE(run);
   ASSERT_TRUE(until([&] { return f.has("started"); }));
   const auto of_the_run = working_in(f);
+  const auto recorded = dorv::sys::RunRecord::parse(f.get("prom.run"));
+  ASSERT_TRUE(recorded);
   // Killed, the shell and its solver close the file and wait there.
   view.stop_server();
   run->stop();
@@ -355,6 +446,9 @@ TEST(CommandRun, EndsWithinItsBoundWhenAProcessIsStuckInTheKernel) {
   // Let go by the kernel, they end of the kill they hold.
   view.go_on();
   EXPECT_TRUE(until([&] { return dorv::testing::alive_of(of_the_run).empty(); }));
+  // The run's control group, which they kept, is left to whoever looks
+  // after the system.
+  dorv::sys::remove_run_group(recorded->control_group);
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 // later as the file "delay" says: it copies spr.in into a folder of its own
 // and scans there, through links to the programs. With the file "deaf" in
 // the program folder it ignores a hang-up, as a solver may; with the file
-// "escape" it first starts a helper in a session of its own that ignores a
-// hang-up too.
+// "escape" it first starts, through the command that file names, a helper
+// that ignores a hang-up too.
 constexpr const char* kSlowScan =
     "cd \"$(dirname \"$0\")\" || exit 1\n"
     "[ -f deaf ] && trap '' HUP\n"
-    "[ -f escape ] && setsid sh -c \"trap '' HUP; sleep 60\" &\n"
+    "[ -f escape ] && $(cat escape) sh -c \"trap '' HUP; sleep 60\" &\n"
     "w=scan.$$\n"
     "mkdir \"$w\" && cp spr.in \"$w/\" && ln -s ../gridscan ../gridio ../optimer \"$w/\" || exit 1\n"
     ": > \"$w.taken\"\n"
@@ -52,7 +52,7 @@ struct Kill {
   const char* name;
   bool deaf;          // the solver ignores a hang-up
   bool with_children;  // the program's own children are killed with it
-  bool escape;         // the solver leaves a helper in a session of its own
+  const char* escape;  // how the solver starts a helper that outlives it, if it does
   friend void PrintTo(const Kill& k, std::ostream* out) { *out << k.name; }
 };
 
@@ -64,7 +64,7 @@ TEST_P(KilledProgram, LeavesNoSolverAndTheNextRunReadsItsOwnAnswer) {
   dorv::write_bytes(folder.dir() / "prom1.bat", kSlowScan);
   dorv::write_bytes(folder.dir() / "delay", "5\n");
   if (how.deaf) dorv::write_bytes(folder.dir() / "deaf", "");
-  if (how.escape) dorv::write_bytes(folder.dir() / "escape", "");
+  if (how.escape) dorv::write_bytes(folder.dir() / "escape", how.escape);
 
   // 1-R is computed; the program is killed once its solver has taken 1-R's input.
   const pid_t first = folder.start(compute("1-R"), "1");
@@ -101,11 +101,15 @@ TEST_P(KilledProgram, LeavesNoSolverAndTheNextRunReadsItsOwnAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Solver, KilledProgram,
-                         ::testing::Values(Kill{"EndingOnAHangUp", false, false, false},
-                                           Kill{"IgnoringAHangUp", true, false, false},
-                                           Kill{"WithTheProgramsChildren", false, true, false},
-                                           Kill{"LeavingAHelperInASessionOfItsOwn", true, false, true},
-                                           Kill{"LeavingAHelperWithTheProgramsChildren", true, true, true}),
+                         ::testing::Values(Kill{"EndingOnAHangUp", false, false, nullptr},
+                                           Kill{"IgnoringAHangUp", true, false, nullptr},
+                                           Kill{"WithTheProgramsChildren", false, true, nullptr},
+                                           Kill{"LeavingAHelperInASessionOfItsOwn", true, false, "setsid"},
+                                           Kill{"LeavingAHelperWithTheProgramsChildren", true, true, "setsid"},
+                                           // The helper takes nothing of the run's environment
+                                           // with it either.
+                                           Kill{"LeavingAHelperWithoutTheRunsEnvironment", true, true,
+                                                "setsid env -i"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
