@@ -192,6 +192,7 @@ TEST_F(GridWindow, AWindowWhoseSaveDidNotHappenStaysOnTheScreen) {
   bool waiting_seen = false, drawn_while_waiting = false, busy_over_a_box = false;
   QString told;
   when_modal([&](QWidget* question) {
+    screenshot_of_screen(question, QStringLiteral("grid-form-asks-to-save.png"));
     // Once the box has gone, while the save waits: no box is up, the busy
     // pointer shows, and what the window is asked to draw gets drawn.
     QTimer::singleShot(300, [&] {
@@ -199,7 +200,7 @@ TEST_F(GridWindow, AWindowWhoseSaveDidNotHappenStaysOnTheScreen) {
       painted.paints = 0;
       window->update();
       QTimer::singleShot(400, [&] {
-        drawn_while_waiting = !QApplication::activeModalWidget() && painted.paints > 0;
+        drawn_while_waiting = !QApplication::activeModalWidget() && busy_pointer() && painted.paints > 0;
         screenshot_of_screen(window, QStringLiteral("grid-form-save-waits.png"));
       });
     });
@@ -211,6 +212,7 @@ TEST_F(GridWindow, AWindowWhoseSaveDidNotHappenStaysOnTheScreen) {
         screenshot_of_screen(message, QStringLiteral("grid-form-not-saved-message.png"));
         button_with_text(message, QStringLiteral("OK"))->click();
       });
+      screenshot_of_screen(busy, QStringLiteral("grid-form-register-busy.png"));
       button_with_text(busy, QStringLiteral("Отмена"))->click();
     });
     button_with_text(question, QStringLiteral("Да"))->click();
