@@ -35,6 +35,18 @@ int Host::text_width(const std::wstring& text, const Font& font) const {
 
 int Host::text_height(const Font& font) const { return static_cast<int>(std::lround(estimated_text_height(font))); }
 
+ShownWait::ShownWait() : host_(g_host) {
+  if (host_) host_->shown_wait_begins();
+}
+
+ShownWait::~ShownWait() {
+  if (host_) host_->shown_wait_ends();
+}
+
+void ShownWait::keep_drawn() const {
+  if (host_) host_->do_events();
+}
+
 void end_program(int exit_code) {
   if (g_host) g_host->program_ending(exit_code);
   throw ProgramEnd{exit_code};

@@ -74,6 +74,11 @@ class Host {
   // waits. During the wait for a command file it ends as soon as that wait
   // may end (command_wait_may_end in platform/command_wait.h).
   virtual void wait_one_second() = 0;
+  // A wait the user is shown (ShownWait, below) begins or ends; such waits
+  // may nest. While one is on the windows show the busy pointer, but not
+  // over a box or dialog that asks the user meanwhile.
+  virtual void shown_wait_begins() {}
+  virtual void shown_wait_ends() {}
 
   virtual Printers& printers() = 0;
 
@@ -103,6 +108,23 @@ class Host {
 
   // The program is about to end (end_program): close what must be closed.
   virtual void program_ending(int exit_code) { (void)exit_code; }
+};
+
+// A wait the program cannot cut short (for a lock another program holds),
+// shown to the user: from its start to its end, on every way out, the
+// windows show the busy pointer; between its looks keep_drawn() lets them
+// draw what changed meanwhile (a box just closed over them) and take their
+// pending events, as the one-second pause does.
+class ShownWait {
+ public:
+  ShownWait();
+  ~ShownWait();
+  ShownWait(const ShownWait&) = delete;
+  ShownWait& operator=(const ShownWait&) = delete;
+  void keep_drawn() const;
+
+ private:
+  Host* host_;  // the host it began with; none without a host
 };
 
 // Thrown by end_program to leave every procedure at once; the front end (or

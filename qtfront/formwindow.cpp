@@ -74,7 +74,8 @@ FormWindow::FormWindow(QtHost& host, ui::Form& form) : QWidget(nullptr), host_(h
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setObjectName(qs(form.name()));
   // The ordinary pointer of its own, whatever the desktop behind shows; a
-  // form that waits for a solver keeps it (nothing here shows a busy one).
+  // form that waits for a solver keeps it (its console shows the run). Only
+  // a shown wait puts the busy one over every window (QtHost::show_pointer).
   setCursor(Qt::ArrowCursor);
   form.set_observer(this);
 }

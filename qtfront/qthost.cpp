@@ -119,7 +119,23 @@ QtHost::QtHost()
   previous_ = ui::set_host(this);
 }
 
+// A box or dialog asks the user: meanwhile no busy pointer, whatever waits.
+struct QtHost::AskingUser {
+  explicit AskingUser(QtHost& host) : host(host) {
+    ++host.boxes_open_;
+    host.show_pointer();
+  }
+  ~AskingUser() {
+    --host.boxes_open_;
+    host.show_pointer();
+  }
+  AskingUser(const AskingUser&) = delete;
+  AskingUser& operator=(const AskingUser&) = delete;
+  QtHost& host;
+};
+
 QtHost::~QtHost() {
+  if (busy_pointer_) QApplication::restoreOverrideCursor();
   for (auto& [form, window] : windows_) {
     window->detach();
     delete window;
@@ -204,6 +220,7 @@ QWidget* QtHost::dialog_parent() const {
 
 ui::MsgResult QtHost::message_box(const ui::MsgBoxRequest& request) {
   check_ending();
+  const AskingUser asking(*this);
   const ui::MsgResult answer = run_message_box(dialog_parent(), request, title_or_program(request.title));
   check_ending();
   return answer;
@@ -211,6 +228,7 @@ ui::MsgResult QtHost::message_box(const ui::MsgBoxRequest& request) {
 
 std::wstring QtHost::input_box(const ui::InputBoxRequest& request) {
   check_ending();
+  const AskingUser asking(*this);
   const auto answer = run_input_box(dialog_parent(), request, title_or_program(request.title));
   check_ending();
   return answer ? ws(*answer) : std::wstring();
@@ -224,6 +242,7 @@ std::optional<std::filesystem::path> QtHost::open_file_dialog(const ui::OpenFile
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const AskingUser asking(*this);
   const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   check_ending();
   if (!chosen) return std::nullopt;
@@ -232,6 +251,7 @@ std::optional<std::filesystem::path> QtHost::open_file_dialog(const ui::OpenFile
 
 void QtHost::unhandled_error(const std::string& what) {
   if (ending_) return;
+  const AskingUser asking(*this);
   QMessageBox::critical(dialog_parent(), qs(kProgramTitle),
                         QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(what.c_str())));
 }
@@ -271,7 +291,10 @@ void QtHost::show_form(ui::Form& form, ui::ShowMode mode) {
   QPointer<FormWindow> guard(window);
   QEventLoop loop;
   window->modal_loop = &loop;
-  if (form.loaded() && form.visible() && !ending_) loop.exec();
+  if (form.loaded() && form.visible() && !ending_) {
+    const AskingUser asking(*this);
+    loop.exec();
+  }
   if (guard) guard->modal_loop = nullptr;
   check_ending();
 }
@@ -327,6 +350,26 @@ void QtHost::wait_one_second() {
   look.start(10);
   loop.exec();
   check_ending();
+}
+
+void QtHost::shown_wait_begins() {
+  ++shown_waits_;
+  show_pointer();
+}
+
+void QtHost::shown_wait_ends() {
+  --shown_waits_;
+  show_pointer();
+}
+
+void QtHost::show_pointer() {
+  const bool busy = shown_waits_ > 0 && boxes_open_ == 0;
+  if (busy == busy_pointer_) return;
+  busy_pointer_ = busy;
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 void QtHost::program_ending(int exit_code) { end(exit_code); }

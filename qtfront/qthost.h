@@ -63,6 +63,8 @@ class QtHost : public ui::Host {
   void form_unloaded(ui::Form& form) override;
   void do_events() override;
   void wait_one_second() override;
+  void shown_wait_begins() override;
+  void shown_wait_ends() override;
   ui::Printers& printers() override;
   bool shell_open(const std::filesystem::path& file, const std::wstring& parameters) override;
   // Runs the command file with a console window of its own.
@@ -84,6 +86,10 @@ class QtHost : public ui::Host {
   // ended meanwhile.
   void check_ending() const;
   QWidget* dialog_parent() const;
+  // The busy pointer over every window while a shown wait is on and no box
+  // asks the user (AskingUser, around each box and dialog).
+  void show_pointer();
+  struct AskingUser;
 
   std::map<const ui::Form*, FormWindow*> windows_;
   std::vector<QPointer<QWidget>> viewers_;
@@ -99,6 +105,9 @@ class QtHost : public ui::Host {
   std::unique_ptr<QTranslator> file_kinds_;
   ui::Form* main_form_ = nullptr;
   bool ending_ = false;
+  int shown_waits_ = 0;
+  int boxes_open_ = 0;
+  bool busy_pointer_ = false;
   int exit_code_ = 0;
   Host* previous_ = nullptr;
 };

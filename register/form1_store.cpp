@@ -28,10 +28,13 @@ std::wstring lock_lost_text(const std::vector<std::filesystem::path>& lost) {
          files + L".";
 }
 
-std::wstring not_stored_text(const std::wstring& id, const std::vector<std::filesystem::path>& lost) {
-  return L"Расчет " + id + L" не сохранен: " + lock_lost_text(lost) +
-         L"\r\nСохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается открытым: его можно "
-         L"сохранить еще раз.";
+// A save that did not happen, `why` it did not, and what the user may do:
+// nothing stored changed, and the form stays open with its calculation.
+std::wstring not_stored_text(const std::wstring& id, const std::wstring& why) {
+  return L"Расчет " + id + L" не сохранен: " + why +
+         L"\r\nСохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается открытым со всеми "
+         L"исходными данными и результатами: его можно сохранить позже еще раз («ВЫХОД», затем «Да») или закрыть без "
+         L"сохранения («ВЫХОД», затем «Нет»).";
 }
 
 }  // namespace
@@ -86,7 +89,7 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
       failure = files_in_place ? L"Файлы расчета " + id + L" сохранены, но его запись в перечне расчетов не изменена: " +
                                      lock_lost_text(e.files()) +
                                      L"\r\nЗапись будет внесена при следующем сохранении расчета или запуске программы."
-                               : not_stored_text(id, e.files());
+                               : not_stored_text(id, lock_lost_text(e.files()));
       stored = files_in_place;
     } catch (const Modul1::StoreUnfinished& e) {
       // A failure may come of a lock another workstation took over (its
@@ -103,7 +106,7 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
       // The save's journal stays until the record is in: the next save of
       // the calculation or the next start enters it.
       if (const auto lost = locks.taken_over(); !lost.empty() && !files_stored)
-        failure = not_stored_text(id, lost);
+        failure = not_stored_text(id, lock_lost_text(lost));
       else
         failure = files_stored ? L"Файлы расчета " + id + L" сохранены, но его запись в перечне расчетов не изменена. " +
                                      e.message() +
@@ -113,7 +116,7 @@ bool Form1::store_calculation(const CatalogRecord& record, const Modul1::StoreOp
       stored = files_stored;
     }
   } catch (const RegisterBusy&) {
-    failure = L"Расчет " + id + L" не сохранен: перечень расчетов занят другим рабочим местом.";
+    failure = not_stored_text(id, L"перечень расчетов занят другим рабочим местом.");
   } catch (const FileError& e) {
     failure = L"Не удалось сохранить расчет " + id + L". " + e.message();
   }

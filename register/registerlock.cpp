@@ -4,6 +4,7 @@
 #include <ctime>
 #include <cwchar>
 #include <utility>
+#include <variant>
 
 #include "platform/files.h"
 #include "platform/host.h"
@@ -85,13 +86,36 @@ std::wstring busy_text(const LockHolder& holder, const std::wstring& what) {
          unknown_liveness_text(L"продолжить, «Нет» — повторить попытку, «Отмена» — отказаться.");
 }
 
+// How long one look at busy locks lasts before the windows are drawn again.
+constexpr std::chrono::milliseconds kLookBetweenDrawing{100};
+
+// Takes the locks, waiting for them up to RegisterLockWait. A wait is shown
+// to the user: the busy pointer, and the windows drawn again between looks
+// of a tenth of a second, so that the box that asked to save leaves no
+// picture on them. Between looks no lock of this call is held.
+std::variant<HeldLocks, LockHolder> wait_for_locks(const std::vector<fs::path>& files) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + RegisterLockWait;
+  auto taken = take_locks(files, std::chrono::milliseconds(0));
+  if (std::holds_alternative<HeldLocks>(taken)) return taken;
+  const ui::ShownWait shown;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return taken;
+    shown.keep_drawn();
+    taken = take_locks(files, std::min(left, kLookBetweenDrawing));
+    if (std::holds_alternative<HeldLocks>(taken)) return taken;
+  }
+}
+
 // Takes the locks, asking the user while one of them stays busy; the box is
-// shown only while this program holds no lock at all.
+// shown only while this program holds no lock at all, and once the wait
+// has ended, with the ordinary pointer.
 HeldLocks take_asking(const std::vector<LockOf>& locks) {
   std::vector<fs::path> files;
   for (const auto& l : locks) files.push_back(l.file);
   for (;;) {
-    auto taken = take_locks(files, RegisterLockWait);
+    auto taken = wait_for_locks(files);
     if (auto* held = std::get_if<HeldLocks>(&taken)) return std::move(*held);
     if (!locks_held().empty()) throw RegisterBusy();
     const LockHolder& holder = std::get<LockHolder>(taken);

@@ -4,16 +4,17 @@
 // the catalog, the number counter and the choice of a new calculation's
 // number holds the register folder's lock; every save, deletion and
 // recovery of stored calculations holds the register's and the mirror's.
-// A lock held by a live program is waited for up to RegisterLockWait, then
-// the user is asked to try again or give up; one whose holder nobody can
-// tell alive (another computer on a share whose locks do not reach it) is
-// waited for as long, and the box offers to take it over. The box names
-// which register is busy, the holder's computer and process and since when;
-// no lock is held while it is open. Such a box may take over the lock of a
-// workstation that still saves (its user judged it gone): a save looks
-// before it is decided, and before it writes the catalog, whether its locks
-// are still its own, and stops where they are not. The program folder's own lock, held for
-// the whole run, keeps a second copy of the program out of the folder.
+// A lock held by a live program is waited for up to RegisterLockWait (with the
+// busy pointer, the windows kept drawn meanwhile), then the user is asked to
+// try again or give up; one whose holder nobody can tell alive (another
+// computer on a share whose locks do not reach it) is waited for as long, and
+// the box offers to take it over. The box names which register is busy, the
+// holder's computer and process and since when; no lock is held while it is
+// open. Such a box may take over the lock of a workstation that still saves
+// (its user judged it gone): a save looks before it is decided, and before it
+// writes the catalog, whether its locks are still its own, and stops where they
+// are not. The program folder's own lock, held for the whole run, keeps a
+// second copy of the program out of the folder.
 #pragma once
 #include <chrono>
 #include <filesystem>

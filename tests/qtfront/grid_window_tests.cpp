@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -147,10 +149,25 @@ TEST_F(GridWindow, ResultFieldsAreShownOutOfTheTabOrder) {
   settle();
 }
 
+// Counts the paint events of a widget.
+class PaintCount : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 // A save that did not happen (the register held by another workstation,
 // its wait given up) refuses the window's closing: the form stays on the
 // screen with what was typed, the register stays hidden, and "Нет" then
-// leaves it. The pictures show the form with the message and after it.
+// leaves it. While the save waits the window is drawn, without the box that
+// asked, under the busy pointer; the boxes that follow have the ordinary
+// one. The pictures show the form while the save waits, with the message
+// and after it.
 TEST_F(GridWindow, AWindowWhoseSaveDidNotHappenStaysOnTheScreen) {
   QWidget* window = open_first_calculation();
   ASSERT_NE(window, nullptr);
@@ -161,17 +178,41 @@ TEST_F(GridWindow, AWindowWhoseSaveDidNotHappenStaysOnTheScreen) {
   type_text(object, QStringLiteral("Новое здание"));
   settle();
   const auto wait = dorv::reg::RegisterLockWait;
-  dorv::reg::RegisterLockWait = std::chrono::milliseconds(20);
+  // Long enough to be looked at while it lasts.
+  dorv::reg::RegisterLockWait = std::chrono::milliseconds(3000);
   auto holder = std::make_unique<dorv::testing::LockHeldByAnotherProcess>(dir_ / "prr.lck");
   ASSERT_TRUE(holder->held());
+  // The pointer rests on the form, as the user's does after the box.
+  QCursor::setPos(window->mapToGlobal(window->rect().center()));
+  PaintCount painted;
+  window->installEventFilter(&painted);
+  const auto busy_pointer = [] {
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  };
+  bool waiting_seen = false, drawn_while_waiting = false, busy_over_a_box = false;
   QString told;
   when_modal([&](QWidget* question) {
+    screenshot_of_screen(question, QStringLiteral("grid-form-asks-to-save.png"));
+    // Once the box has gone, while the save waits: no box is up, the busy
+    // pointer shows, and what the window is asked to draw gets drawn.
+    QTimer::singleShot(300, [&] {
+      waiting_seen = !QApplication::activeModalWidget() && busy_pointer();
+      painted.paints = 0;
+      window->update();
+      QTimer::singleShot(400, [&] {
+        drawn_while_waiting = !QApplication::activeModalWidget() && busy_pointer() && painted.paints > 0;
+        screenshot_of_screen(window, QStringLiteral("grid-form-save-waits.png"));
+      });
+    });
     when_modal([&](QWidget* busy) {
+      busy_over_a_box = QApplication::overrideCursor() != nullptr;
       when_modal([&](QWidget* message) {
+        busy_over_a_box = busy_over_a_box || QApplication::overrideCursor() != nullptr;
         told = qobject_cast<QMessageBox*>(message)->text();
         screenshot_of_screen(message, QStringLiteral("grid-form-not-saved-message.png"));
         button_with_text(message, QStringLiteral("OK"))->click();
       });
+      screenshot_of_screen(busy, QStringLiteral("grid-form-register-busy.png"));
       button_with_text(busy, QStringLiteral("Отмена"))->click();
     });
     button_with_text(question, QStringLiteral("Да"))->click();
@@ -179,7 +220,15 @@ TEST_F(GridWindow, AWindowWhoseSaveDidNotHappenStaysOnTheScreen) {
   QTest::mouseClick(button_with_text(window, QStringLiteral("ВЫХОД")), Qt::LeftButton);
   settle();
   dorv::reg::RegisterLockWait = wait;
-  EXPECT_EQ(told, QStringLiteral("Расчет 1-R не сохранен: перечень расчетов занят другим рабочим местом."));
+  window->removeEventFilter(&painted);
+  EXPECT_TRUE(waiting_seen);
+  EXPECT_TRUE(drawn_while_waiting);
+  EXPECT_FALSE(busy_over_a_box);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(told, QStringLiteral("Расчет 1-R не сохранен: перечень расчетов занят другим рабочим местом.\n"
+                                 "Сохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается "
+                                 "открытым со всеми исходными данными и результатами: его можно сохранить позже еще "
+                                 "раз («ВЫХОД», затем «Да») или закрыть без сохранения («ВЫХОД», затем «Нет»)."));
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(list_window->isVisible());
   EXPECT_EQ(object->text(), QStringLiteral("Новое здание"));

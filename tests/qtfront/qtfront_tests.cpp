@@ -783,6 +783,40 @@ TEST_F(QtFront, PictureClickFrontmostControlButtonColourAndTheBusyForm) {
   form.unload();
 }
 
+// A shown wait (for a lock) puts the busy pointer over the windows, but not
+// over a box that asks the user meanwhile; it goes with the wait, nested or
+// left by an exception.
+TEST_F(QtFront, AShownWaitShowsTheBusyPointerButNotOverABox) {
+  QtHost host;
+  DemoForm form;
+  form.show();
+  const auto pointer = [] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? c->shape() : Qt::BitmapCursor;
+  };
+  bool busy_over_box = true;
+  try {
+    const ShownWait wait;
+    EXPECT_EQ(pointer(), Qt::WaitCursor);
+    {
+      const ShownWait nested;
+      nested.keep_drawn();
+    }
+    EXPECT_EQ(pointer(), Qt::WaitCursor);
+    when_modal([&](QWidget* box) {
+      busy_over_box = QGuiApplication::overrideCursor() != nullptr;
+      button_with_text(box, QStringLiteral("OK"))->click();
+    });
+    msg_box(L"Перечень расчетов занят.", MsgButtons::OK);
+    EXPECT_EQ(pointer(), Qt::WaitCursor);
+    throw std::runtime_error("the wait is left");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(busy_over_box);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  form.unload();
+}
+
 // The register's object column is given far more width than any name needs:
 // the list scrolls sideways only as far as the longest name reaches.
 TEST_F(QtFront, AWideLastColumnScrollsOnlyAsFarAsItsLongestText) {

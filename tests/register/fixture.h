@@ -29,6 +29,13 @@ using ui::MsgResult;
 // The windows-1251 bytes of a text.
 inline std::string cp(std::wstring_view text) { return to_cp1251(text); }
 
+// How a refusal to save ends, whose form stays open: nothing stored
+// changed, and what the user may do.
+inline const std::wstring kKeptOpen =
+    L"\r\nСохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается открытым со всеми "
+    L"исходными данными и результатами: его можно сохранить позже еще раз («ВЫХОД», затем «Да») или закрыть без "
+    L"сохранения («ВЫХОД», затем «Нет»).";
+
 class RegisterTest : public ::testing::Test {
  protected:
   void SetUp() override {

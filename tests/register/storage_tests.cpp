@@ -115,8 +115,7 @@ TEST_F(StorageTest, ASaveWhoseLockAnotherWorkstationTookOverStopsAndSaysSo) {
        L"Расчет 7-R не сохранен: пока он сохранялся, другое рабочее место сняло блокировку перечня расчетов, "
        L"которую держала эта программа.\r\nФайл блокировки: " +
            sys::name_of(at("prr.lck")) +
-           L".\r\nСохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается открытым: его "
-           L"можно сохранить еще раз."},
+           L"." + kKeptOpen},
       {"once the files are in place", [this] { return bytes("perform/7res.prr") == "new report\r\n"; }, true,
        L"Файлы расчета 7-R сохранены, но его запись в перечне расчетов не изменена: пока он сохранялся, другое "
        L"рабочее место сняло блокировку перечня расчетов, которую держала эта программа.\r\nФайл блокировки: " +
@@ -356,7 +355,7 @@ TEST_F(StorageTest, AHeldRegisterIsWaitedForThenTheUserMayRetryOrGiveUp) {
   EXPECT_EQ(asked.text.rfind(head, 0), 0u) << to_utf8(asked.text);
   EXPECT_EQ(asked.text.size() - asked.text.rfind(tail), tail.size()) << to_utf8(asked.text);
   EXPECT_EQ(asked.text.size(), head.size() + 19 + tail.size()) << to_utf8(asked.text);
-  EXPECT_EQ(last_message().text, L"Расчет 3-R не сохранен: перечень расчетов занят другим рабочим местом.");
+  EXPECT_EQ(last_message().text, L"Расчет 3-R не сохранен: перечень расчетов занят другим рабочим местом." + kKeptOpen);
   EXPECT_FALSE(exists("perform/3in.prr"));
   EXPECT_TRUE(exists("prr.lck"));
   // Released by the other workstation while this one waits: stored without

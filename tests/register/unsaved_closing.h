@@ -55,7 +55,7 @@ class UnsavedClosingTest : public FormTest {
         {"the register held by another workstation, given up",
          [this] { holder_ = std::make_unique<dorv::testing::LockHeldByAnotherProcess>(this->at("prr.lck")); },
          {MsgResult::Yes, MsgResult::Cancel, MsgResult::OK},
-         L"Расчет " + id + L" не сохранен: перечень расчетов занят другим рабочим местом.", MsgResult::Yes},
+         L"Расчет " + id + L" не сохранен: перечень расчетов занят другим рабочим местом." + kKeptOpen, MsgResult::Yes},
     };
   }
 

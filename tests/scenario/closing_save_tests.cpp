@@ -36,6 +36,13 @@ struct FormRoad {
   const char* stored_before;  // its line in the list before the save; empty: none
 };
 
+// How a refusal to save ends, in the transcript: nothing stored changed,
+// the form stays open, and what the user may do.
+const std::string kKeptOpen =
+    "\\nСохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается открытым со всеми "
+    "исходными данными и результатами: его можно сохранить позже еще раз («ВЫХОД», затем «Да») или закрыть без "
+    "сохранения («ВЫХОД», затем «Нет»).";
+
 const FormRoad kGrid{"Form2", "3-R",
                      "select Form1.ListView1 3-R\nclick Form1.Command1\ntype Form2.Text3 Новое здание\n"
                      "answer Yes\nclick Form2.Command1\n",
@@ -139,7 +146,7 @@ TEST_F(ClosingSave, GivingUpTheBusyRegisterKeepsTheFormOpenUntilTheUserSavesOrLe
       for (const std::string& part :
            {std::string(" изменяет программа ВИРН-Дорв на компьютере «other-host» (процесс 4242), с "),
             std::string(" | Retry/Cancel -> Cancel\nMSGBOX Сообщение | Расчет ") + road->number +
-                " не сохранен: перечень расчетов занят другим рабочим местом. | OK -> OK\n" +
+                " не сохранен: перечень расчетов занят другим рабочим местом." + kKeptOpen + " | OK -> OK\n" +
                 kept_lines(*road, results),
             std::string(road->form) + " = not loaded\n"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
@@ -183,8 +190,7 @@ TEST_F(ClosingSave, AHolderWhoseLockWasTakenOverIsToldAndKeepsItsFormOpen) {
                              " не сохранен: пока он сохранялся, другое рабочее место сняло блокировку перечня "
                              "расчетов, которую держала эта программа.\\nФайл блокировки: " +
                              (shared_ / "prr.lck").string() +
-                             ".\\nСохраненные ранее файлы расчета и перечень расчетов не изменены. Расчет остается "
-                             "открытым: его можно сохранить еще раз. | OK -> OK\n";
+                             "." + kKeptOpen + " | OK -> OK\n";
     for (const std::string& part : {told + kept_lines(*road, results), std::string(road->form) + " = not loaded\n"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     EXPECT_EQ(listed_line(r.out, *road), std::string(road->number) + " | " + road->contract + " | Новое здание");
