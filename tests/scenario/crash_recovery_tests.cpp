@@ -6,9 +6,11 @@
 // a deleted calculation never comes back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -678,6 +680,153 @@ TEST(CrashRecovery, WhatAWritingOfTheComputersIdentifierLeftGoesAtTheNextStart) 
   start_in_turn({&a});
   for (const auto& f : left) EXPECT_FALSE(fs::exists(f)) << f;
   EXPECT_TRUE(fs::exists(a.mirror().parent_path() / dorv::kFolderIdFile));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashRecovery, ASaveCutShortInTheMirrorOfACopiedProgramFolderIsFinishedWhateverTheCopyStoredThere) {
+  // R2 is a copy of R1's program folder (a second register kept by copying
+  // it) and shares the computer's mirror. R1 stores its network again under
+  // another name and stops once the set is decided; R2 starts, which
+  // finishes the mirror's share, and stores that number again under a name
+  // of its own, or deletes it, in its register and the mirror; R1 starts
+  // twice.
+  const auto resave = [](const std::string& name) {
+    return "select Form1.ListView1 1-T\nclick Form1.Command1\ntype Form4.Text3 " + name + "\nanswer Yes\n";
+  };
+  struct Case {
+    const char* what;
+    std::string r2_change;
+  };
+  const Case cases[] = {{"R2 stores the number", resave("Склад R2") + kSaveNetwork},
+                        {"R2 deletes the number", delete_calculation("1-T")}};
+  for (const Case& c : cases)
+    for (const int stop : {12, 17, 22, 23}) {
+      SCOPED_TRACE(std::string(c.what) + ", stopped after step " + std::to_string(stop));
+      ScenarioFolder r1(false, quick_folder()), r2(false, quick_folder());
+      r1.use_mirror();
+      ASSERT_TRUE(r1.export_example());
+      ASSERT_EQ(r1.run(save_new_network(0)).exit_code, 0);
+      r2.copy_from(r1);
+      r2.share_mirror_of(r1);
+      const auto saved =
+          r1.run(resave("Склад после сбоя") + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      const auto changed = r2.run(c.r2_change);
+      EXPECT_EQ(changed.exit_code, 0) << changed.err;
+      EXPECT_EQ(changed.out.find("прерванное сбоем"), std::string::npos) << changed.out;
+      start_in_turn({&r1, &r1});
+      EXPECT_EQ(record_of(r1.dir() / "prr.kat", 1), L" 1-T|Склад после сбоя");
+      for (const fs::path& folder : {r1.dir() / "perform", r1.mirror()})
+        for (const auto& e : fs::directory_iterator(folder))
+          EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
+    }
+}
+
+TEST(CrashRecovery, ACloneWhoseMirrorIsNewOrGoneNeverDropsTheOriginalsShare) {
+  // B is a clone of A's computer made after A's first save that kept A's
+  // host name, machine identity and all-users folder's inode; its mirror
+  // was made anew after the cloning (a copy of what it held, at an inode of
+  // its own), or its user removed it. Seen as B sees it: A's mirror put
+  // aside and B's in its place. A saves a second network on the shared
+  // register and stops before any file of the mirror is in place; B starts
+  // first and is told that the save waits for A's mirror; A's start
+  // finishes it.
+  const auto whole_new = second_stored_whole(true);
+  ASSERT_FALSE(whole_new.empty());
+  for (const bool removed : {false, true})
+    for (const int stop : {12, 17}) {
+      SCOPED_TRACE(std::string(removed ? "removed" : "made anew") + ", stopped after step " + std::to_string(stop));
+      OneRegister r;
+      ASSERT_TRUE(r.a->export_example());
+      ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
+      r.b->share_mirror_of(*r.a);
+      const fs::path mirror = r.a->mirror(), a_aside = r.a->beside("mirror of A"), b_own = r.b->beside("mirror of B");
+      if (!removed) fs::copy(mirror, b_own, fs::copy_options::recursive);
+      const auto saved = r.a->run(save_new_network(stop));
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      fs::rename(mirror, a_aside);
+      if (!removed) fs::rename(b_own, mirror);
+      const auto first = r.b->run("answer OK\nanswer OK\n" + kShow);
+      EXPECT_EQ(first.exit_code, 0) << first.err;
+      EXPECT_TRUE(told_it_waits_for(first.out, mirror)) << first.out;
+      fs::remove_all(mirror);
+      fs::rename(a_aside, mirror);
+      start_in_turn({r.a.get()});
+      expect_whole_and_mirrored(r.shared / "perform", mirror, 2, whole_new);
+    }
+}
+
+// The journal of a save in a folder (the first one found).
+fs::path journal_in(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with(".dorv-save-")) return e.path();
+  return {};
+}
+
+TEST(CrashRecovery, ADamagedJournalIsToldAndKeptNeverTakenForNone) {
+  // A journal is written whole and put in place in one step: one that does
+  // not read whole was damaged afterwards. 3-R renamed «Cut», its save
+  // stopped with every file in place and the catalog not yet written, its
+  // journal then damaged; or a new network's save stopped once decided, the
+  // mirror's waiting journal then replaced by a folder.
+  const auto change_a_byte = [](const fs::path& j) {
+    std::string bytes = dorv::read_bytes(j);
+    bytes[bytes.find("note")] = 'N';
+    dorv::write_bytes(j, bytes);
+  };
+  const auto cut = [](const fs::path& j) { fs::resize_file(j, fs::file_size(j) - 4); };
+  const auto fifo = [](const fs::path& j) { fs::remove(j), ::mkfifo(j.c_str(), 0644); };
+  const auto folder = [](const fs::path& j) { fs::remove(j), fs::create_directory(j); };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+    const char* reason;
+    bool mirror;
+  };
+  const Case cases[] = {{"a byte changed", change_a_byte, "файл поврежден", false},
+                        {"cut", cut, "файл поврежден", false},
+                        {"a named pipe", fifo, "на этом месте находится именованный канал, а не файл", false},
+                        {"a folder", folder, "на этом месте находится папка", false},
+                        {"the mirror's as a folder", folder, "на этом месте находится папка", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScenarioFolder a(!c.mirror, quick_folder());
+    fs::path journal;
+    if (c.mirror) {
+      a.use_mirror();
+      ASSERT_TRUE(a.export_example());
+      ASSERT_EQ(a.run(save_new_network(12)).exit_code, dorv::scenario::kStoppedInSave);
+      journal = journal_in(a.mirror());
+    } else {
+      ASSERT_EQ(a.run(kShow).exit_code, 0);
+      const auto saved = a.run(
+          "select Form1.ListView1 3-R\nclick Form1.Command1\ntype Form2.Text3 Cut\nanswer Yes\n"
+          "stop-after-save-step 7\nclick Form2.Command3\n");
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      journal = journal_in(a.dir() / "perform");
+    }
+    ASSERT_FALSE(journal.empty());
+    c.damage(journal);
+    for (int start = 0; start < 2; ++start) {
+      const auto r = a.run("answer OK\n" + kShow);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_NE(r.out.find("MSGBOX Сообщение | Сохранение, прерванное сбоем, не удается завершить. Не удалось "
+                           "прочитать файл «" + journal.string() + "»: " + c.reason + "."),
+                std::string::npos)
+          << r.out;
+      EXPECT_TRUE(fs::exists(fs::symlink_status(journal))) << journal;
+    }
+    // The mirror's share is kept whole for when its journal is mended.
+    if (c.mirror) {
+      int temporaries = 0;
+      for (const auto& e : fs::directory_iterator(a.mirror()))
+        temporaries += e.path().filename().string().find(".tmp") != std::string::npos;
+      EXPECT_EQ(temporaries, 5);
+    }
+  }
 }
 
 }  // namespace
