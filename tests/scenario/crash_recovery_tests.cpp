@@ -453,14 +453,15 @@ TEST(CrashRecovery, AClonedComputerNeverTakesTheOriginalsMirrorForItsOwn) {
     }
 }
 
-// An ext4 file system in an image file, loop-mounted at a folder while it
-// lives.
+// An ext4 file system in an image file (made anew, or one that stands),
+// loop-mounted at a folder while it lives.
 class MountedImage {
  public:
-  MountedImage(fs::path image, fs::path at) : image_(std::move(image)), at_(std::move(at)) {
+  MountedImage(fs::path image, fs::path at, bool make = true) : image_(std::move(image)), at_(std::move(at)) {
     fs::create_directories(at_);
-    mounted_ = std::system(("truncate -s 32M '" + image_.string() + "' && mkfs.ext4 -q -F '" + image_.string() +
-                            "' > /dev/null 2>&1 && mount -o loop '" + image_.string() + "' '" + at_.string() + "'")
+    const std::string made = "truncate -s 32M '" + image_.string() + "' && mkfs.ext4 -q -F '" + image_.string() +
+                             "' > /dev/null 2>&1 && ";
+    mounted_ = std::system(((make ? made : "") + "mount -o loop '" + image_.string() + "' '" + at_.string() + "'")
                                .c_str()) == 0;
   }
   ~MountedImage() {
@@ -484,60 +485,76 @@ class MountedImage {
   bool mounted_ = false;
 };
 
-TEST(CrashRecovery, ADiskImageCloneNeverTakesTheOriginalsMirrorForItsOwn) {
+// A disk image clone of A's computer: under another host name with A's
+// machine identity or one of its own, or under A's host name and machine
+// identity, where nothing tells the clone; each over half of the stops, so
+// that the cases run side by side.
+struct ImageClone {
+  const char* name;
+  bool own_host, own_machine;
+  int first_stop, last_stop;
+  friend void PrintTo(const ImageClone& c, std::ostream* out) { *out << c.name; }
+};
+
+class ADiskImageClone : public ::testing::TestWithParam<ImageClone> {};
+
+TEST_P(ADiskImageClone, NeverTakesTheOriginalsMirrorForItsOwn) {
   // A's all-users folder is a file system of its own; B's is a byte copy of
   // it made after A's first save (every inode number the same), mounted at
-  // the same path in a namespace of its own, under another host name with
-  // A's machine identity or one of its own, or under A's host name and
-  // machine identity, where nothing tells the clone. A saves a second
-  // network on the shared register and stops; B starts first, then A.
+  // the same path in a namespace of its own. A saves a second network on the
+  // shared register and stops; B starts first, then A.
+  const ImageClone& c = GetParam();
   const auto whole_new = second_stored_whole(true);
   ASSERT_FALSE(whole_new.empty());
-  struct Case {
-    const char* what;
-    bool own_host, own_machine;
-  };
-  const Case cases[] = {{"A's machine identity", true, false},
-                        {"a machine identity of its own", true, true},
-                        {"A's host name and machine identity", false, false}};
+  if (std::system("unshare -mu true > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
-  for (const Case& c : cases) {
-    std::vector<int> lost;
-    for (int stop = 11; stop <= 22; ++stop) {
-      SCOPED_TRACE(std::string(c.what) + ", stopped after step " + std::to_string(stop));
-      OneRegister r;
-      ASSERT_TRUE(r.a->export_example());
-      const fs::path a_users = r.a->mirror().parent_path().parent_path();
-      MountedImage image(r.a->beside("users.img"), a_users);
-      if (!image.mounted()) GTEST_SKIP() << "no loop device may be mounted here";
-      ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
-      const fs::path copy = r.b->beside("users.img");
-      ASSERT_TRUE(image.copy_to(copy));
-      const fs::path machine = r.b->beside("machine-id");
-      dorv::write_bytes(machine, "0123456789abcdef0123456789abcdef\n");
-      const fs::path script = r.b->beside("as_clone.sh");
-      dorv::write_bytes(script,
-                        "hostname \"$1\" && mount -o loop \"$2\" \"$3\" && "
-                        "{ [ -z \"$4\" ] || mount --bind \"$4\" /etc/machine-id; } && shift 4 && exec \"$@\"\n");
-      if (std::system("unshare -mu true > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
-      r.b->share_mirror_of(*r.a);
-      r.b->run_through("unshare -mu sh '" + script.string() + "' '" + (c.own_host ? "wsB" : host) + "' '" +
-                       copy.string() + "' '" + a_users.string() + "' '" + (c.own_machine ? machine.string() : "") +
-                       "' ");
-      const auto saved = r.a->run(save_new_network(stop));
-      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
-      const auto first = r.b->run("answer OK\n" + kShow);
-      ASSERT_EQ(first.exit_code, 0) << first.err;
-      EXPECT_EQ(told_it_waits_for(first.out, r.a->mirror()), stop >= 12) << first.out;
-      start_in_turn({r.a.get(), r.b.get()});
-      expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
-      if (!files_of(r.shared / "perform", 2).empty() && files_of(r.a->mirror(), 2).empty()) lost.push_back(stop);
-    }
-    EXPECT_TRUE(lost.empty()) << c.what << ": the mirror lost the calculation after " << lost.size() << " stops";
+  std::vector<int> lost;
+  for (int stop = c.first_stop; stop <= c.last_stop; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    const fs::path a_users = r.a->mirror().parent_path().parent_path();
+    MountedImage image(r.a->beside("users.img"), a_users);
+    if (!image.mounted()) GTEST_SKIP() << "no loop device may be mounted here";
+    ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
+    const fs::path copy = r.b->beside("users.img");
+    ASSERT_TRUE(image.copy_to(copy));
+    // The clone mounted once; each of B's runs sees it at A's path.
+    MountedImage clone(copy, r.b->beside("clone"), false);
+    ASSERT_TRUE(clone.mounted());
+    const fs::path machine = r.b->beside("machine-id");
+    dorv::write_bytes(machine, "0123456789abcdef0123456789abcdef\n");
+    const fs::path script = r.b->beside("as_clone.sh");
+    dorv::write_bytes(script,
+                      "hostname \"$1\" && mount --bind \"$2\" \"$3\" && "
+                      "{ [ -z \"$4\" ] || mount --bind \"$4\" /etc/machine-id; } && shift 4 && exec \"$@\"\n");
+    r.b->share_mirror_of(*r.a);
+    r.b->run_through("unshare -mu sh '" + script.string() + "' '" + (c.own_host ? "wsB" : host) + "' '" +
+                     r.b->beside("clone").string() + "' '" + a_users.string() + "' '" +
+                     (c.own_machine ? machine.string() : "") + "' ");
+    const auto saved = r.a->run(save_new_network(stop));
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    const auto first = r.b->run("answer OK\n" + kShow);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(told_it_waits_for(first.out, r.a->mirror()), stop >= 12) << first.out;
+    start_in_turn({r.a.get(), r.b.get()});
+    expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
+    if (!files_of(r.shared / "perform", 2).empty() && files_of(r.a->mirror(), 2).empty()) lost.push_back(stop);
   }
+  EXPECT_TRUE(lost.empty()) << "the mirror lost the calculation after " << lost.size() << " stops";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CrashRecovery, ADiskImageClone,
+    ::testing::Values(ImageClone{"ItsOwnHostName_StoppedEarly", true, false, 11, 16},
+                      ImageClone{"ItsOwnHostName_StoppedLate", true, false, 17, 22},
+                      ImageClone{"ItsOwnHostNameAndMachineIdentity_StoppedEarly", true, true, 11, 16},
+                      ImageClone{"ItsOwnHostNameAndMachineIdentity_StoppedLate", true, true, 17, 22},
+                      ImageClone{"TheOriginalsHostNameAndMachineIdentity_StoppedEarly", false, false, 11, 16},
+                      ImageClone{"TheOriginalsHostNameAndMachineIdentity_StoppedLate", false, false, 17, 22}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashRecovery, ACopiedProgramFolderStartedFirstNeverTakesTheOriginalsPlace) {
   // A copy of the program folder, made after its first save, on the same

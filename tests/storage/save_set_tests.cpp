@@ -551,6 +551,56 @@ TEST_F(SaveSetTest, AFolderGoneIsToldByTheShareThatWaitsForItOrByTheMarkKeptForI
   }
 }
 
+TEST_F(SaveSetTest, AJournalChangedInAnyByteOrCutIsFinishedOrToldNeverTakenForNone) {
+  // A set of one folder stopped with its files in place and its record not
+  // yet entered; then its journal changed in one byte, each in turn, or cut
+  // to each shorter length. It is finished (its record entered, whatever a
+  // changed note says) or told and kept, never dropped with the files new
+  // and the record out.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int steps = 0;
+    SaveSet::after_step = [&] {
+      if (++steps == 5) ::_exit(9);  // two staged, the journal, two renamed
+    };
+    SaveSet set;
+    set.stage(perform() / "1in.prr", "new input");
+    set.stage(perform() / "1res.prr", "new report");
+    set.commit("record");
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  fs::path journal;
+  for (const auto& e : fs::directory_iterator(perform()))
+    if (journal_file_name(e.path().filename().string())) journal = e.path();
+  ASSERT_FALSE(journal.empty());
+  const std::string whole = read_bytes(journal);
+  std::vector<std::string> damaged;
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    damaged.push_back(whole);
+    damaged.back()[k] ^= 1;
+    damaged.push_back(whole.substr(0, k));
+  }
+  int told = 0;
+  for (const auto& bytes : damaged) {
+    write_bytes(journal, bytes);
+    fs::remove(dir_ / "entered");
+    const auto recovery = recover_saves({perform()}, enter());
+    ASSERT_EQ(read_bytes(perform() / "1in.prr"), "new input");
+    if (recovery.stuck.empty()) {
+      EXPECT_TRUE(fs::exists(dir_ / "entered")) << bytes;
+      EXPECT_FALSE(fs::exists(journal)) << bytes;
+    } else {
+      EXPECT_TRUE(fs::exists(journal)) << bytes;
+      ++told;
+    }
+  }
+  // Every cut, and most changed bytes, are told.
+  EXPECT_GT(told, static_cast<int>(whole.size()));
+}
+
 TEST_F(SaveSetTest, AJournalsSizeIsAClaimBoundedByTheLargestStoredFile) {
   // 118 bytes that say 200 GiB for 1in.prr, beside a sparse file of that
   // size: no such memory is asked for; the set cannot be finished.
