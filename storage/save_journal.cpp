@@ -161,6 +161,9 @@ std::string journal_text(const Journal& j) {
       break;
     case Journal::Kind::Deciding: text += "decides\n"; break;
     case Journal::Kind::Mark: text += "decided\n"; break;
+    case Journal::Kind::Receipt:
+      text += "share-done " + field(j.deciding.id) + " " + field(j.deciding.path.string()) + "\n";
+      break;
   }
   for (const auto& w : j.waiters)
     text += "waiter " + field(waiter_computer_text(w)) + " " + field(w.folder.id) + " " + field(w.folder.path.string()) +
@@ -174,12 +177,13 @@ std::optional<Journal> parse_journal(std::string_view text) {
   JournalReader r(text);
   Journal j;
   if (!r.literal(kJournalHead)) return std::nullopt;
-  if (r.literal("awaits-folder ")) {
+  const bool waiting = r.literal("awaits-folder ");
+  if (waiting || r.literal("share-done ")) {
+    j.kind = waiting ? Journal::Kind::Waiting : Journal::Kind::Receipt;
     auto id = r.field();
     if (!id || !r.literal(" ")) return std::nullopt;
     auto folder = r.field();
     if (!folder || folder->empty() || !r.literal("\n")) return std::nullopt;
-    j.kind = Journal::Kind::Waiting;
     j.deciding = {std::move(*id), fs::path(*folder)};
   } else if (r.literal("awaits ")) {
     // A journal of an earlier version knows the folder by its path alone.
@@ -251,6 +255,7 @@ FoundJournal read_journal(const fs::path& folder, const std::string& name) {
   FoundJournal f{folder, folder / name, std::nullopt, std::nullopt};
   try {
     f.journal = parse_journal(read_bytes(f.path, kLargestJournalBytes));
+    if (!f.journal) f.unreadable = FileError(f.path, FileError::Step::Read, kDamaged);
   } catch (const FileError& e) {
     if (e.step() != FileError::Step::Find) f.unreadable = e;
   }

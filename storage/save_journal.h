@@ -51,9 +51,12 @@ struct Journal {
     Waiting,   // this folder's share waits for the deciding journal
     Mark,      // the deciding journal of a set done in its own folder,
                // kept while other folders may still wait for it
+    Receipt,   // a waiting folder's share done, kept in its place while the
+               // deciding journal (or its mark) stands there: it shows the
+               // waiter done whatever its files hold since; names no file
   };
   Kind kind = Kind::Deciding;
-  FolderRef deciding;           // Waiting: the deciding journal's folder
+  FolderRef deciding;           // Waiting, Receipt: the deciding journal's folder
   std::vector<Waiter> waiters;  // Deciding, Mark: the folders that wait for it
   std::string note;             // Deciding: what the caller does again once the files are in place
   using Entry = ShareEntry;  // plain names in the journal's folder
@@ -77,8 +80,10 @@ bool journal_file_name(std::string_view name);
 // FNV-1a, beside the size.
 std::uint64_t digest_of(std::string_view bytes);
 
-// A journal file as found: what it holds, or why it cannot be read (a file
-// that is no journal at all reads as nothing, without an error).
+// A journal file as found: what it holds, or why it cannot be read. A
+// journal is written whole and put in place in one step, so a file at a
+// journal's name that does not read as a whole journal was damaged since
+// (kDamaged), and is no less a journal that may name any file of its folder.
 struct FoundJournal {
   std::filesystem::path folder, path;
   std::optional<Journal> journal;

@@ -28,12 +28,15 @@ bool gone(const fs::path& path) {
   return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// The plain files, and whatever stands at a journal's name: a folder or a
+// named pipe there is a journal damaged, to be told, not passed over.
 std::vector<std::string> file_names(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code ec2;
-    if (it->is_regular_file(ec2)) names.push_back(it->path().filename().string());
+    std::string name = it->path().filename().string();
+    if (it->is_regular_file(ec2) || journal_file_name(name)) names.push_back(std::move(name));
   }
   return names;
 }
@@ -98,18 +101,33 @@ std::optional<fs::path> locate(const FolderRef& ref, const std::vector<Recovered
 
 namespace {
 
+// The kind of the set's journal that the folder holds; nothing where it
+// holds none, or one that cannot be read.
+std::optional<Journal::Kind> kind_held(const fs::path& folder, const std::string& name) {
+  if (!exists_here(folder / name)) return std::nullopt;
+  const FoundJournal f = read_journal(folder, name);
+  if (!f.journal) return std::nullopt;
+  return f.journal->kind;
+}
+
 // The folder holds the set's deciding journal or its mark (a journal of
 // that name that waits is another folder's share).
 bool holds_deciding(const fs::path& folder, const std::string& name) {
-  if (!exists_here(folder / name)) return false;
-  const FoundJournal f = read_journal(folder, name);
-  return f.journal && f.journal->kind != Journal::Kind::Waiting;
+  const auto kind = kind_held(folder, name);
+  return kind == Journal::Kind::Deciding || kind == Journal::Kind::Mark;
 }
 
-// The folder holds a journal of the set that is no deciding journal, or one
-// that cannot be told from the share of a folder that waits.
+// The folder holds the receipt of its share of the set.
+bool holds_receipt(const fs::path& folder, const std::string& name) {
+  return kind_held(folder, name) == Journal::Kind::Receipt;
+}
+
+// The folder holds a journal of the set that waits, or one that cannot be
+// told from the share of a folder that waits.
 bool holds_waiting(const fs::path& folder, const std::string& name) {
-  return !gone(folder / name) && !holds_deciding(folder, name);
+  if (gone(folder / name)) return false;
+  const auto kind = kind_held(folder, name);
+  return !kind || kind == Journal::Kind::Waiting;
 }
 
 }  // namespace
@@ -179,62 +197,53 @@ WaiterIs judged_by_identifiers(const FoundJournal& deciding, const Waiter& w,
 }
 
 WaiterIs judged(const FoundJournal& deciding, const Waiter& w, const std::vector<RecoveredFolder>& folders,
-                const Computer& here, const std::vector<fs::path>& finished_here) {
-  if (!w.seen) return judged_by_identifiers(deciding, w, folders, here);
+                const Computer& here) {
+  const std::string name = deciding.path.filename().string();
   const auto folder = locate(w.folder, folders);
-  if ((folder && !gone(*folder / deciding.path.filename())) || waiting_journal_stands(deciding, w, folders))
-    return WaiterIs::Waiting;
-  // A folder that held the set's waiting journal and has just finished its
-  // share is the waiter, whatever its computer is called now (a host name
-  // that changed across the crash): a copy made before the set never held
-  // that journal.
-  const auto finished = [&](const fs::path& f) {
-    std::error_code ec;
-    return fs::equivalent(f, *folder, ec);
-  };
-  if (folder && std::any_of(finished_here.begin(), finished_here.end(), finished) &&
-      share_in_place(*folder, w.seen->entries))
-    return WaiterIs::Done;
+  // The receipt of its share where it stands (found by its identifier, or
+  // at its path): the share was finished there, whatever another program
+  // folder stored there since and whatever its computer is called now (a
+  // host name that changed across the crash). A copy made before the set
+  // never held one.
+  const fs::path at = folder ? *folder : w.folder.path;
+  std::error_code ec;
+  if (fs::is_directory(at, ec) && holds_receipt(at, name)) return WaiterIs::Done;
+  if (!w.seen) return judged_by_identifiers(deciding, w, folders, here);
+  if ((folder && !gone(*folder / name)) || waiting_journal_stands(deciding, w, folders)) return WaiterIs::Waiting;
   // This computer by its identifier (where neither knows one, by its place
   // alone), and by what a clone does not share.
   const bool computer_by_id = w.computer == here.id;
   const bool its_computer =
       computer_by_id && same_place({w.seen->computer_inode, w.seen->place.host, w.seen->place.machine}, here.place);
-  // One that this computer would pass for by its identifier alone.
-  const bool unproven = computer_by_id && !here.id.empty();
-  if (!folder) {
-    // Found nowhere: gone from this computer; another computer's folder may
-    // still wait, at a path this computer cannot see.
-    if (here.id.empty()) return WaiterIs::Waiting;
-    return its_computer ? WaiterIs::Done : unproven ? WaiterIs::Unproven : WaiterIs::Waiting;
-  }
-  // A folder that carries its identifier: it is the waiter, done, only by
-  // its place and its share in place; a clone that nothing else tells
-  // holds the share as it was before the set.
-  if (its_computer && same_place(w.seen->place, place_of(*folder)) && share_in_place(*folder, w.seen->entries))
+  // Done only where shown done: the folder that carries its identifier, at
+  // its place, or else a folder at its path, holds its share in place. A
+  // clone that nothing tells from the original holds the share as it was
+  // before the set, or made its folder anew, or lost it; so does the
+  // original whose folder was removed, until it is made again.
+  if (its_computer && (folder ? same_place(w.seen->place, place_of(*folder)) : fs::is_directory(at, ec)) &&
+      share_in_place(at, w.seen->entries))
     return WaiterIs::Done;
   // Another computer's folder seen through a share waits for that
-  // computer's recovery; a folder of this one, or of a computer that this
-  // one would pass for, is not shown to be the waiter.
-  return unproven ? WaiterIs::Unproven : WaiterIs::Waiting;
+  // computer's recovery; a folder of this computer, or of one that this
+  // computer would pass for by its identifier, is not shown to be the
+  // waiter, done.
+  return computer_by_id && !here.id.empty() ? WaiterIs::Unproven : WaiterIs::Waiting;
 }
 
 }  // namespace
 
-Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
-                  const std::vector<fs::path>& finished_here) {
+Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here) {
   Waiters out;
   for (const auto& w : deciding.journal->waiters) {
-    const WaiterIs is = judged(deciding, w, folders, here, finished_here);
+    const WaiterIs is = judged(deciding, w, folders, here);
     out.wait = out.wait || is != WaiterIs::Done;
     if (is == WaiterIs::Unproven && !out.unproven) out.unproven = w.folder;
   }
   return out;
 }
 
-Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
-               const std::vector<fs::path>& finished_here) {
-  const Waiters waiters = who_waits(deciding, folders, here, finished_here);
+Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here) {
+  const Waiters waiters = who_waits(deciding, folders, here);
   if (!waiters.wait) {
     remove_journal(deciding.path);
     return waiters;
@@ -252,6 +261,7 @@ Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>&
 namespace {
 
 using recovery::decided;
+using recovery::gone;
 using recovery::locate;
 using recovery::recovered;
 using recovery::retire;
@@ -260,11 +270,10 @@ using recovery::retire;
 struct Recovery {
   std::vector<RecoveredFolder> folders;
   recovery::Computer this_computer;
-  // The folders whose waiting share this recovery finished.
-  std::vector<fs::path> finished_waiting;
   std::function<void(std::string_view note)> finish;
   SaveRecovery result;
   std::vector<const FoundJournal*> kept;  // journals that stay, with the temporaries they name
+  std::vector<FoundJournal> receipts;     // found, or written in place of a waiting journal
 
   void stuck(const FoundJournal& f, const FileError& e, std::optional<FolderRef> waits_for = std::nullopt) {
     StuckSave s{f.path, e, {}, std::move(waits_for), std::nullopt};
@@ -303,7 +312,7 @@ struct Recovery {
   // `told`: the mark is one of those found, told where it waits unproven.
   void retire_quietly(const FoundJournal& deciding, bool told) {
     try {
-      const auto waiters = retire(deciding, folders, this_computer, finished_waiting);
+      const auto waiters = retire(deciding, folders, this_computer);
       if (told) tell_unproven(deciding, waiters);
     } catch (const FileError&) {
     }
@@ -324,18 +333,33 @@ struct Recovery {
       return;
     }
     if (!put(f)) return;
-    if (!remove_journal(f.path)) {
+    // While the deciding journal (or its mark) stands, the receipt of the
+    // share takes the waiting journal's place in one step: whatever is
+    // stored here since, the retirement of the deciding journal finds this
+    // folder done. Else the journal goes.
+    const std::string name = f.path.filename().string();
+    const auto deciding = recovery::deciding_folder(f, folders);
+    if (deciding && !gone(*deciding / name)) {
+      Journal receipt;
+      receipt.kind = Journal::Kind::Receipt;
+      receipt.deciding = f.journal->deciding;
+      try {
+        write_bytes_atomic(f.path, journal_text(receipt));
+      } catch (const FileError& e) {
+        stuck(f, e);
+        return;
+      }
+      receipts.push_back({f.folder, f.path, std::move(receipt), std::nullopt});
+    } else if (!remove_journal(f.path)) {
       stuck(f, FileError(f.path, FileError::Step::Delete, errno));
       return;
     }
     ++result.finished;
-    finished_waiting.push_back(f.folder);
     // The deciding journal may be waiting for this folder alone. A journal
     // in a shared folder could have been written by anyone who writes there:
     // the deciding folder is changed only when it is one of those recovered.
-    const auto deciding = recovery::deciding_folder(f, folders);
     if (!deciding || !recovered(*deciding, folders)) return;
-    const FoundJournal d = read_journal(*deciding, f.path.filename().string());
+    const FoundJournal d = read_journal(*deciding, name);
     if (d.journal && d.journal->kind == Journal::Kind::Mark) retire_quietly(d, false);
   }
 
@@ -353,7 +377,7 @@ struct Recovery {
       }
     }
     try {
-      const auto waiters = retire(f, folders, this_computer, finished_waiting);
+      const auto waiters = retire(f, folders, this_computer);
       ++result.finished;
       tell_unproven(f, waiters);
     } catch (const FileError& e) {
@@ -361,7 +385,22 @@ struct Recovery {
     }
   }
 
-  // Step 5: what no kept journal names is left by a save that will never
+  // Step 5: a receipt goes once no journal of the set stands in its deciding
+  // folder, found by its identifier or the journal it holds, nor at the path
+  // it names: nobody will look for it. One whose deciding folder is found
+  // nowhere stays, naming no file; so does one that cannot be removed.
+  void settle_receipt(const FoundJournal& f) {
+    const fs::path name = f.path.filename();
+    const fs::path& at = f.journal->deciding.path;
+    const auto deciding = recovery::deciding_folder(f, folders);
+    std::error_code ec;
+    const bool folder_at_path = fs::is_directory(at, ec);
+    if (!deciding && !folder_at_path) return;
+    if ((deciding && !gone(*deciding / name)) || (folder_at_path && !gone(at / name))) return;
+    remove_journal(f.path);
+  }
+
+  // Step 6: what no kept journal names is left by a save that will never
   // finish. A kept journal that cannot be read may name any of them: its
   // folder's temporaries all stay. A temporary that a finished journal
   // renamed since the listing is gone: its unlink fails and it is not
@@ -403,15 +442,20 @@ SaveRecovery recover_saves(const std::vector<fs::path>& folders,
   for (const auto& f : found)
     if (f.journal && f.journal->kind == Journal::Kind::Waiting) r.settle_waiting(f);
   for (const auto& f : found) {
+    // A journal damaged since it was written may name any file of its
+    // folder, new already: it is told and kept, never taken for none.
     if (f.unreadable)
       r.stuck(f, *f.unreadable);
     else if (!f.journal)
-      r.drop(f);
+      continue;  // gone since it was listed
     else if (f.journal->kind == Journal::Kind::Mark)
       r.retire_quietly(f, true);
     else if (f.journal->kind == Journal::Kind::Deciding)
       r.settle_deciding(f);
+    else if (f.journal->kind == Journal::Kind::Receipt)
+      r.receipts.push_back(f);
   }
+  for (const auto& f : r.receipts) r.settle_receipt(f);
   r.remove_orphan_temporaries();
   return std::move(r.result);
 }
@@ -422,7 +466,8 @@ bool unfinished_saves(const std::vector<fs::path>& folders) {
       if (temporary_file_name(name)) return true;
       if (!journal_file_name(name)) continue;
       const FoundJournal f = read_journal(folder.path, name);
-      if (!f.journal || f.journal->kind != Journal::Kind::Mark) return true;
+      if (!f.journal || (f.journal->kind != Journal::Kind::Mark && f.journal->kind != Journal::Kind::Receipt))
+        return true;
     }
   return false;
 }

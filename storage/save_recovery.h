@@ -17,7 +17,8 @@ namespace dorv {
 
 // A save that a crash cut short and that cannot be finished now: its
 // journal, why (the file error of the step that failed: a temporary lost, a
-// target that cannot be replaced, a journal that cannot be read), the files
+// target that cannot be replaced, a journal that cannot be read or was
+// damaged since it was written), the files
 // of its folder that it would put in place, and, for a share whose deciding
 // folder is found nowhere, that folder. The journal stays for the next
 // time; nothing else waits for it.
@@ -28,9 +29,9 @@ struct StuckSave {
   std::optional<FolderRef> waits_for;
   // A share of a set whose files here are in place, in a folder that this
   // computer would pass for by its identifiers alone but that is not shown
-  // to be it, done (a copy of it, or the folder it was copied from): the
-  // deciding journal stays as a mark for that folder's own computer, and
-  // names no file that waits.
+  // to be it, done (a copy of it, the folder it was copied from, or either
+  // made anew or removed): the deciding journal stays as a mark for that
+  // folder's own computer, and names no file that waits.
   std::optional<FolderRef> share_elsewhere;
 };
 // What recover_saves found and did.
@@ -43,7 +44,7 @@ struct SaveRecovery {
 
 // The folders a recovery takes in: each with its identifier (empty when it
 // holds none of its own: none at all, or a copy's) and the names of its
-// files when it was listed.
+// files when it was listed (with whatever stands at a journal's name).
 struct RecoveredFolder {
   std::filesystem::path path;
   std::string id;
@@ -62,11 +63,12 @@ SaveRecovery recover_saves(const std::vector<std::filesystem::path>& folders,
                            const std::function<void(std::string_view note)>& finish = {},
                            const std::filesystem::path& computer_folder = {});
 // A journal of an unfinished save or a temporary of one lies in one of the
-// folders: recover_saves has work to do. A mark is no such thing.
+// folders: recover_saves has work to do. A mark or a receipt is no such
+// thing.
 bool unfinished_saves(const std::vector<std::filesystem::path>& folders);
-// A journal (a mark included: a recovery may find that nobody waits for it
-// any more) or a temporary lies in one of the folders; told from the names
-// alone.
+// A journal (a mark or a receipt included: a recovery may find that nobody
+// waits for it any more) or a temporary lies in one of the folders; told
+// from the names alone.
 bool save_files_left(const std::vector<std::filesystem::path>& folders);
 // The files that the unfinished saves in `folders` would put in place, each
 // with the journal that names it.
@@ -116,21 +118,19 @@ struct Waiters {
   // identifiers alone, and that is not shown to be it and done.
   std::optional<FolderRef> unproven;
 };
-// A waiter is done when no folder at its path or among those recovered holds
-// a journal of the set that waits, whatever its identifier says, and it is
-// this computer's (by its identifier and its place), and either its folder
-// (by its identifier and its place) holds its share in place, or no folder
-// carries its identifier here; or its folder held the set's waiting journal
-// and has just finished its share (`finished_here`: the folders whose
-// waiting share the caller finished). A waiter of a journal of an earlier version
-// is known by its identifiers alone: found by its identifier and holding
-// none, or of this computer and found nowhere.
-Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
-                  const std::vector<std::filesystem::path>& finished_here = {});
+// A waiter is done when its folder (found by its identifier, or at its
+// path) holds the receipt of its share, whatever its files and its
+// computer's name say now; else when no folder at its path or among those
+// recovered holds a journal of the set that waits, whatever its identifier
+// says, and it is this computer's (by its identifier and its place), and
+// its folder (by its identifier and its place; with none, the folder at its
+// path) holds its share in place. A waiter of a journal of an earlier
+// version is known by its identifiers alone: found by its identifier and
+// holding none, or of this computer and found nowhere.
+Waiters who_waits(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here);
 // A deciding journal whose own share is done goes when nobody waits for
 // it, else it stays as a mark. What its waiters say.
-Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here,
-               const std::vector<std::filesystem::path>& finished_here = {});
+Waiters retire(const FoundJournal& deciding, const std::vector<RecoveredFolder>& folders, const Computer& here);
 
 }  // namespace recovery
 

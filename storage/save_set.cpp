@@ -117,18 +117,21 @@ void SaveSet::put_files_in_place(const std::vector<Share>& shares) {
     }
 }
 
-// Step 7: the journals go in the order they were written, the deciding one
-// last and only once every other one is gone: a journal that waits must
-// find its set decided. One that cannot be removed is finished again by the
-// recovery, which finds every file in place.
+// Step 7: the deciding journal goes first, then the waiting ones. Every
+// share is in place by now: a waiting journal that outlives the deciding one
+// finds its own files in place (a share that only deletes has nothing left
+// to do), while a deciding journal that outlived a waiting one could not
+// tell that folder done from a clone of it once another program folder
+// stored there. One that cannot be removed is finished again by the
+// recovery, which finds every file in place; the waiting ones then stay
+// with it.
 void SaveSet::remove_journals(const std::vector<Share>& shares) {
-  bool others_gone = true;
+  const bool decided_gone = remove_journal(shares.front().journal_path);
+  step_done();
   for (std::size_t k = 1; k < shares.size(); ++k) {
-    others_gone = remove_journal(shares[k].journal_path) && others_gone;
+    if (decided_gone) remove_journal(shares[k].journal_path);
     step_done();
   }
-  if (others_gone) remove_journal(shares.front().journal_path);
-  step_done();
   pending_ = false;
   staged_.clear();
 }
@@ -149,8 +152,8 @@ void SaveSet::commit(std::string_view note, const std::function<void()>& then) {
     } catch (...) {
       // Step 6 failed: the files are whole and the set stays decided, its
       // deciding journal keeping the note for the recovery to do it again.
-      // The other folders' shares are done.
-      for (std::size_t k = 1; k < shares.size(); ++k) remove_journal(shares[k].journal_path);
+      // The other folders' shares are done; their journals stay with it, for
+      // the recovery to leave their receipts.
       throw;
     }
   }

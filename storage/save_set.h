@@ -19,6 +19,10 @@
 //   mark       a deciding journal whose own share is done, kept while a
 //              waiting folder may still need to find its set decided; it
 //              names no file.
+//   receipt    a waiting journal whose share a recovery finished while the
+//              deciding journal (or its mark) stood, kept in its place until
+//              that one is gone: it shows the waiter done, whatever another
+//              program folder stored there since; it names no file.
 //   folder identifier ".dorv-folder.id", written into a folder with the
 //              record of where it was made, ".dorv-folder.made": the
 //              identifier and the folder's inode (storage/folder_identity.h).
@@ -49,14 +53,17 @@
 //   identifiers is that waiter only when its place agrees as well: another
 //   inode, host name, machine identity or computer folder's inode tells a
 //   clone. And a waiter that cannot be shown done is never taken for done
-//   (I3): a folder that passes for it is done only with its share in place.
-//   Where nothing differs (an image clone that kept the host name and the
-//   machine identity, seen where inodes are kept) only that share tells:
-//   the clone holds it as it was before the set, keeps the mark and is
-//   told, and the original's own start finishes the set. A clone whose
-//   files happen to hold the set's new content already is taken for the
-//   waiter: nothing of it is lost there, but the original's waiting share,
-//   finding no mark, is then dropped unseen.
+//   (I3): a folder that passes for it is done only with its receipt, or
+//   with its share in place. Where nothing differs (an image clone that
+//   kept the host name and the machine identity, seen where inodes are
+//   kept) only these tell: the clone holds the share as it was before the
+//   set (or made its mirror anew, or lost it), keeps the mark and is told,
+//   and the original's own start finishes the set. A clone whose files
+//   happen to hold the set's new content already, or that was made of the
+//   original's disk after the crash (it holds the waiting journal), is
+//   taken for the waiter: nothing of it is lost there, but the original's
+//   waiting share, finding no mark, is then dropped unseen where none of
+//   its own files is in place.
 //   A folder that lost its identifier gets it back from its record; with
 //   the record lost too it gets a new one, and a journal still finds it at
 //   the path it names by the set's journal it holds there (I2, I3). The
@@ -74,8 +81,8 @@
 //   5. Each temporary renamed over its target (or the target deleted), the
 //      deciding folder's share first; each folder flushed.
 //   6. The caller's own completion (`then`: the catalog record).
-//   7. The waiting journals removed; then the deciding journal, only once
-//      every waiting one is gone.
+//   7. The deciding journal removed; then, once it is gone, the waiting
+//      journals.
 //
 // WHAT A CRASH LEAVES (and what recover_saves does with it)
 //   Before 4: no deciding journal, no file in place. The set never happened:
@@ -83,8 +90,15 @@
 //   4 to 6:   a decided set: each share is completed from its journal (a
 //             temporary that is gone was renamed already, and its target
 //             holds the new content by size and digest), and `then` is done
-//             again from the note the deciding journal keeps.
-//   7:        journals whose shares are in place: they are removed.
+//             again from the note the deciding journal keeps. A waiting
+//             share so finished leaves its receipt while the deciding
+//             journal stands.
+//   7:        waiting journals whose shares are in place: their files tell
+//             the set decided (a share that only deletes, taken for
+//             undecided, has nothing left to do), and they are removed.
+//   A journal damaged since (a disk or share that lost data, a flush not
+//   kept, a hand) may name any file of its folder, new already: it is told
+//   and kept with every temporary of its folder, never taken for none.
 //
 // INVARIANTS
 //   I1. A target is at every moment wholly old or wholly new.
@@ -97,24 +111,25 @@
 //       identifier says. A set is taken for undecided only where the
 //       deciding folder, found by its identifier (at its path, for a
 //       journal that names none), holds neither.
-//   I3. The deciding journal outlives every waiting journal of its set, as
-//       a mark once its own share is done: a waiting share always finds its
-//       set decided. It goes when every waiting folder is shown done. A
-//       folder at the path the journal names or among those recovered that
-//       holds the set's waiting journal waits, whatever its identifier
-//       says. Else a waiting folder is done when this computer is its
-//       computer (by identifier and place) and either the folder that
-//       carries its identifier stands at its place and holds its share in
-//       place, or no folder carries it here (it is gone). A folder that
-//       held the set's waiting journal and has just finished its share is
-//       the waiter and done, whatever its computer is called now (a host
-//       name changed across the crash): a copy made before the set never
-//       held that journal. One of another
-//       computer waits for that computer's own recovery; one that this
-//       computer or a folder here passes for by identifiers alone, and is
-//       not shown done, waits and is told (a mark names no file: it holds up
-//       no save and no opening). A waiter of an earlier version's journal is
-//       known by its identifiers alone.
+//   I3. The deciding journal outlives every waiting share of its set that is
+//       not in place, as a mark once its own share is done: a waiting share
+//       always finds its set decided. It goes when every waiting folder is
+//       shown done. A folder (found by its identifier, or at its path) that
+//       holds the set's receipt is the waiter and done, whatever its files
+//       hold now and whatever its computer is called now (a host name
+//       changed across the crash): a copy made before the set never held
+//       one. Else a folder at the path the journal names or among those
+//       recovered that holds the set's waiting journal waits, whatever its
+//       identifier says. Else a waiting folder is done when this computer
+//       is its computer (by identifier and place) and the folder that
+//       carries its identifier stands at its place (with none, the folder
+//       at its path) and holds its share in place. One of another computer
+//       waits for that computer's own recovery; one that this computer or a
+//       folder here passes for by identifiers alone, and is not shown done
+//       (gone too), waits and is told (a mark names no file: it holds up no
+//       save and no opening). A waiter of an earlier version's journal is
+//       known by its identifiers alone. A receipt goes once its deciding
+//       folder holds no journal of the set.
 //   I4. A waiting journal finds its deciding folder the same way. One whose
 //       deciding folder is found nowhere, and whose own files are not in
 //       place, cannot be decided: it stays and is told by name with the

@@ -46,6 +46,7 @@ std::wstring reason_text(int error_number) {
     case kIsDevice: return L"на этом месте находится устройство, а не файл";
     case kIsSocket: return L"на этом месте находится сокет, а не файл";
     case kNoFileName: return L"имя файла не указано";
+    case kDamaged: return L"файл поврежден";
     case EMFILE:
     case ENFILE: return L"открыто слишком много файлов";
     default: return L"ошибка системы " + std::to_wstring(error_number);

@@ -42,6 +42,9 @@ inline constexpr int kIsPipe = -2;
 inline constexpr int kIsDevice = -3;
 inline constexpr int kIsSocket = -4;
 inline constexpr int kNoFileName = -5;
+// Nor this: a file of the program's own that was written whole and put in
+// place in one step, and does not read whole (changed or cut since).
+inline constexpr int kDamaged = -6;
 
 // The sentence of a failed step on a named file.
 std::wstring file_error_text(const std::wstring& name, FileError::Step step, int error_number);

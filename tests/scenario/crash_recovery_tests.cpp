@@ -6,9 +6,11 @@
 // a deleted calculation never comes back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -451,14 +453,15 @@ TEST(CrashRecovery, AClonedComputerNeverTakesTheOriginalsMirrorForItsOwn) {
     }
 }
 
-// An ext4 file system in an image file, loop-mounted at a folder while it
-// lives.
+// An ext4 file system in an image file (made anew, or one that stands),
+// loop-mounted at a folder while it lives.
 class MountedImage {
  public:
-  MountedImage(fs::path image, fs::path at) : image_(std::move(image)), at_(std::move(at)) {
+  MountedImage(fs::path image, fs::path at, bool make = true) : image_(std::move(image)), at_(std::move(at)) {
     fs::create_directories(at_);
-    mounted_ = std::system(("truncate -s 32M '" + image_.string() + "' && mkfs.ext4 -q -F '" + image_.string() +
-                            "' > /dev/null 2>&1 && mount -o loop '" + image_.string() + "' '" + at_.string() + "'")
+    const std::string made = "truncate -s 32M '" + image_.string() + "' && mkfs.ext4 -q -F '" + image_.string() +
+                             "' > /dev/null 2>&1 && ";
+    mounted_ = std::system(((make ? made : "") + "mount -o loop '" + image_.string() + "' '" + at_.string() + "'")
                                .c_str()) == 0;
   }
   ~MountedImage() {
@@ -482,60 +485,76 @@ class MountedImage {
   bool mounted_ = false;
 };
 
-TEST(CrashRecovery, ADiskImageCloneNeverTakesTheOriginalsMirrorForItsOwn) {
+// A disk image clone of A's computer: under another host name with A's
+// machine identity or one of its own, or under A's host name and machine
+// identity, where nothing tells the clone; each over half of the stops, so
+// that the cases run side by side.
+struct ImageClone {
+  const char* name;
+  bool own_host, own_machine;
+  int first_stop, last_stop;
+  friend void PrintTo(const ImageClone& c, std::ostream* out) { *out << c.name; }
+};
+
+class ADiskImageClone : public ::testing::TestWithParam<ImageClone> {};
+
+TEST_P(ADiskImageClone, NeverTakesTheOriginalsMirrorForItsOwn) {
   // A's all-users folder is a file system of its own; B's is a byte copy of
   // it made after A's first save (every inode number the same), mounted at
-  // the same path in a namespace of its own, under another host name with
-  // A's machine identity or one of its own, or under A's host name and
-  // machine identity, where nothing tells the clone. A saves a second
-  // network on the shared register and stops; B starts first, then A.
+  // the same path in a namespace of its own. A saves a second network on the
+  // shared register and stops; B starts first, then A.
+  const ImageClone& c = GetParam();
   const auto whole_new = second_stored_whole(true);
   ASSERT_FALSE(whole_new.empty());
-  struct Case {
-    const char* what;
-    bool own_host, own_machine;
-  };
-  const Case cases[] = {{"A's machine identity", true, false},
-                        {"a machine identity of its own", true, true},
-                        {"A's host name and machine identity", false, false}};
+  if (std::system("unshare -mu true > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
-  for (const Case& c : cases) {
-    std::vector<int> lost;
-    for (int stop = 11; stop <= 22; ++stop) {
-      SCOPED_TRACE(std::string(c.what) + ", stopped after step " + std::to_string(stop));
-      OneRegister r;
-      ASSERT_TRUE(r.a->export_example());
-      const fs::path a_users = r.a->mirror().parent_path().parent_path();
-      MountedImage image(r.a->beside("users.img"), a_users);
-      if (!image.mounted()) GTEST_SKIP() << "no loop device may be mounted here";
-      ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
-      const fs::path copy = r.b->beside("users.img");
-      ASSERT_TRUE(image.copy_to(copy));
-      const fs::path machine = r.b->beside("machine-id");
-      dorv::write_bytes(machine, "0123456789abcdef0123456789abcdef\n");
-      const fs::path script = r.b->beside("as_clone.sh");
-      dorv::write_bytes(script,
-                        "hostname \"$1\" && mount -o loop \"$2\" \"$3\" && "
-                        "{ [ -z \"$4\" ] || mount --bind \"$4\" /etc/machine-id; } && shift 4 && exec \"$@\"\n");
-      if (std::system("unshare -mu true > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no namespace with a host name and mounts of its own may be made here";
-      r.b->share_mirror_of(*r.a);
-      r.b->run_through("unshare -mu sh '" + script.string() + "' '" + (c.own_host ? "wsB" : host) + "' '" +
-                       copy.string() + "' '" + a_users.string() + "' '" + (c.own_machine ? machine.string() : "") +
-                       "' ");
-      const auto saved = r.a->run(save_new_network(stop));
-      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
-      const auto first = r.b->run("answer OK\n" + kShow);
-      ASSERT_EQ(first.exit_code, 0) << first.err;
-      EXPECT_EQ(told_it_waits_for(first.out, r.a->mirror()), stop >= 12) << first.out;
-      start_in_turn({r.a.get(), r.b.get()});
-      expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
-      if (!files_of(r.shared / "perform", 2).empty() && files_of(r.a->mirror(), 2).empty()) lost.push_back(stop);
-    }
-    EXPECT_TRUE(lost.empty()) << c.what << ": the mirror lost the calculation after " << lost.size() << " stops";
+  std::vector<int> lost;
+  for (int stop = c.first_stop; stop <= c.last_stop; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    OneRegister r;
+    ASSERT_TRUE(r.a->export_example());
+    const fs::path a_users = r.a->mirror().parent_path().parent_path();
+    MountedImage image(r.a->beside("users.img"), a_users);
+    if (!image.mounted()) GTEST_SKIP() << "no loop device may be mounted here";
+    ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
+    const fs::path copy = r.b->beside("users.img");
+    ASSERT_TRUE(image.copy_to(copy));
+    // The clone mounted once; each of B's runs sees it at A's path.
+    MountedImage clone(copy, r.b->beside("clone"), false);
+    ASSERT_TRUE(clone.mounted());
+    const fs::path machine = r.b->beside("machine-id");
+    dorv::write_bytes(machine, "0123456789abcdef0123456789abcdef\n");
+    const fs::path script = r.b->beside("as_clone.sh");
+    dorv::write_bytes(script,
+                      "hostname \"$1\" && mount --bind \"$2\" \"$3\" && "
+                      "{ [ -z \"$4\" ] || mount --bind \"$4\" /etc/machine-id; } && shift 4 && exec \"$@\"\n");
+    r.b->share_mirror_of(*r.a);
+    r.b->run_through("unshare -mu sh '" + script.string() + "' '" + (c.own_host ? "wsB" : host) + "' '" +
+                     r.b->beside("clone").string() + "' '" + a_users.string() + "' '" +
+                     (c.own_machine ? machine.string() : "") + "' ");
+    const auto saved = r.a->run(save_new_network(stop));
+    ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+    const auto first = r.b->run("answer OK\n" + kShow);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(told_it_waits_for(first.out, r.a->mirror()), stop >= 12) << first.out;
+    start_in_turn({r.a.get(), r.b.get()});
+    expect_whole_and_mirrored(r.shared / "perform", r.a->mirror(), 2, whole_new);
+    if (!files_of(r.shared / "perform", 2).empty() && files_of(r.a->mirror(), 2).empty()) lost.push_back(stop);
   }
+  EXPECT_TRUE(lost.empty()) << "the mirror lost the calculation after " << lost.size() << " stops";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CrashRecovery, ADiskImageClone,
+    ::testing::Values(ImageClone{"ItsOwnHostName_StoppedEarly", true, false, 11, 16},
+                      ImageClone{"ItsOwnHostName_StoppedLate", true, false, 17, 22},
+                      ImageClone{"ItsOwnHostNameAndMachineIdentity_StoppedEarly", true, true, 11, 16},
+                      ImageClone{"ItsOwnHostNameAndMachineIdentity_StoppedLate", true, true, 17, 22},
+                      ImageClone{"TheOriginalsHostNameAndMachineIdentity_StoppedEarly", false, false, 11, 16},
+                      ImageClone{"TheOriginalsHostNameAndMachineIdentity_StoppedLate", false, false, 17, 22}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashRecovery, ACopiedProgramFolderStartedFirstNeverTakesTheOriginalsPlace) {
   // A copy of the program folder, made after its first save, on the same
@@ -678,6 +697,153 @@ TEST(CrashRecovery, WhatAWritingOfTheComputersIdentifierLeftGoesAtTheNextStart) 
   start_in_turn({&a});
   for (const auto& f : left) EXPECT_FALSE(fs::exists(f)) << f;
   EXPECT_TRUE(fs::exists(a.mirror().parent_path() / dorv::kFolderIdFile));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashRecovery, ASaveCutShortInTheMirrorOfACopiedProgramFolderIsFinishedWhateverTheCopyStoredThere) {
+  // R2 is a copy of R1's program folder (a second register kept by copying
+  // it) and shares the computer's mirror. R1 stores its network again under
+  // another name and stops once the set is decided; R2 starts, which
+  // finishes the mirror's share, and stores that number again under a name
+  // of its own, or deletes it, in its register and the mirror; R1 starts
+  // twice.
+  const auto resave = [](const std::string& name) {
+    return "select Form1.ListView1 1-T\nclick Form1.Command1\ntype Form4.Text3 " + name + "\nanswer Yes\n";
+  };
+  struct Case {
+    const char* what;
+    std::string r2_change;
+  };
+  const Case cases[] = {{"R2 stores the number", resave("Склад R2") + kSaveNetwork},
+                        {"R2 deletes the number", delete_calculation("1-T")}};
+  for (const Case& c : cases)
+    for (const int stop : {12, 17, 22, 23}) {
+      SCOPED_TRACE(std::string(c.what) + ", stopped after step " + std::to_string(stop));
+      ScenarioFolder r1(false, quick_folder()), r2(false, quick_folder());
+      r1.use_mirror();
+      ASSERT_TRUE(r1.export_example());
+      ASSERT_EQ(r1.run(save_new_network(0)).exit_code, 0);
+      r2.copy_from(r1);
+      r2.share_mirror_of(r1);
+      const auto saved =
+          r1.run(resave("Склад после сбоя") + "stop-after-save-step " + std::to_string(stop) + "\n" + kSaveNetwork);
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      const auto changed = r2.run(c.r2_change);
+      EXPECT_EQ(changed.exit_code, 0) << changed.err;
+      EXPECT_EQ(changed.out.find("прерванное сбоем"), std::string::npos) << changed.out;
+      start_in_turn({&r1, &r1});
+      EXPECT_EQ(record_of(r1.dir() / "prr.kat", 1), L" 1-T|Склад после сбоя");
+      for (const fs::path& folder : {r1.dir() / "perform", r1.mirror()})
+        for (const auto& e : fs::directory_iterator(folder))
+          EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
+    }
+}
+
+TEST(CrashRecovery, ACloneWhoseMirrorIsNewOrGoneNeverDropsTheOriginalsShare) {
+  // B is a clone of A's computer made after A's first save that kept A's
+  // host name, machine identity and all-users folder's inode; its mirror
+  // was made anew after the cloning (a copy of what it held, at an inode of
+  // its own), or its user removed it. Seen as B sees it: A's mirror put
+  // aside and B's in its place. A saves a second network on the shared
+  // register and stops before any file of the mirror is in place; B starts
+  // first and is told that the save waits for A's mirror; A's start
+  // finishes it.
+  const auto whole_new = second_stored_whole(true);
+  ASSERT_FALSE(whole_new.empty());
+  for (const bool removed : {false, true})
+    for (const int stop : {12, 17}) {
+      SCOPED_TRACE(std::string(removed ? "removed" : "made anew") + ", stopped after step " + std::to_string(stop));
+      OneRegister r;
+      ASSERT_TRUE(r.a->export_example());
+      ASSERT_EQ(r.a->run(save_new_network(0)).exit_code, 0);
+      r.b->share_mirror_of(*r.a);
+      const fs::path mirror = r.a->mirror(), a_aside = r.a->beside("mirror of A"), b_own = r.b->beside("mirror of B");
+      if (!removed) fs::copy(mirror, b_own, fs::copy_options::recursive);
+      const auto saved = r.a->run(save_new_network(stop));
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      fs::rename(mirror, a_aside);
+      if (!removed) fs::rename(b_own, mirror);
+      const auto first = r.b->run("answer OK\nanswer OK\n" + kShow);
+      EXPECT_EQ(first.exit_code, 0) << first.err;
+      EXPECT_TRUE(told_it_waits_for(first.out, mirror)) << first.out;
+      fs::remove_all(mirror);
+      fs::rename(a_aside, mirror);
+      start_in_turn({r.a.get()});
+      expect_whole_and_mirrored(r.shared / "perform", mirror, 2, whole_new);
+    }
+}
+
+// The journal of a save in a folder (the first one found).
+fs::path journal_in(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with(".dorv-save-")) return e.path();
+  return {};
+}
+
+TEST(CrashRecovery, ADamagedJournalIsToldAndKeptNeverTakenForNone) {
+  // A journal is written whole and put in place in one step: one that does
+  // not read whole was damaged afterwards. 3-R renamed «Cut», its save
+  // stopped with every file in place and the catalog not yet written, its
+  // journal then damaged; or a new network's save stopped once decided, the
+  // mirror's waiting journal then replaced by a folder.
+  const auto change_a_byte = [](const fs::path& j) {
+    std::string bytes = dorv::read_bytes(j);
+    bytes[bytes.find("note")] = 'N';
+    dorv::write_bytes(j, bytes);
+  };
+  const auto cut = [](const fs::path& j) { fs::resize_file(j, fs::file_size(j) - 4); };
+  const auto fifo = [](const fs::path& j) { fs::remove(j), ::mkfifo(j.c_str(), 0644); };
+  const auto folder = [](const fs::path& j) { fs::remove(j), fs::create_directory(j); };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+    const char* reason;
+    bool mirror;
+  };
+  const Case cases[] = {{"a byte changed", change_a_byte, "файл поврежден", false},
+                        {"cut", cut, "файл поврежден", false},
+                        {"a named pipe", fifo, "на этом месте находится именованный канал, а не файл", false},
+                        {"a folder", folder, "на этом месте находится папка", false},
+                        {"the mirror's as a folder", folder, "на этом месте находится папка", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScenarioFolder a(!c.mirror, quick_folder());
+    fs::path journal;
+    if (c.mirror) {
+      a.use_mirror();
+      ASSERT_TRUE(a.export_example());
+      ASSERT_EQ(a.run(save_new_network(12)).exit_code, dorv::scenario::kStoppedInSave);
+      journal = journal_in(a.mirror());
+    } else {
+      ASSERT_EQ(a.run(kShow).exit_code, 0);
+      const auto saved = a.run(
+          "select Form1.ListView1 3-R\nclick Form1.Command1\ntype Form2.Text3 Cut\nanswer Yes\n"
+          "stop-after-save-step 7\nclick Form2.Command3\n");
+      ASSERT_EQ(saved.exit_code, dorv::scenario::kStoppedInSave) << saved.err;
+      journal = journal_in(a.dir() / "perform");
+    }
+    ASSERT_FALSE(journal.empty());
+    c.damage(journal);
+    for (int start = 0; start < 2; ++start) {
+      const auto r = a.run("answer OK\n" + kShow);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_NE(r.out.find("MSGBOX Сообщение | Сохранение, прерванное сбоем, не удается завершить. Не удалось "
+                           "прочитать файл «" + journal.string() + "»: " + c.reason + "."),
+                std::string::npos)
+          << r.out;
+      EXPECT_TRUE(fs::exists(fs::symlink_status(journal))) << journal;
+    }
+    // The mirror's share is kept whole for when its journal is mended.
+    if (c.mirror) {
+      int temporaries = 0;
+      for (const auto& e : fs::directory_iterator(a.mirror()))
+        temporaries += e.path().filename().string().find(".tmp") != std::string::npos;
+      EXPECT_EQ(temporaries, 5);
+    }
+  }
 }
 
 }  // namespace

@@ -374,8 +374,9 @@ TEST_F(SaveSetTest, AFailedRenameUndoesTheSetUntilOneFileIsInPlaceAndThenLeavesI
   EXPECT_EQ(read_bytes(dir_ / "entered"), "record");
 }
 
-TEST_F(SaveSetTest, AJournalNamingAFileOutsideItsFolderIsDroppedAndTouchesNothing) {
-  // As another user of a shared folder could write it.
+TEST_F(SaveSetTest, AJournalNamingAFileOutsideItsFolderIsToldAsDamagedAndTouchesNothing) {
+  // As another user of a shared folder could write it: no journal a save
+  // writes, so one damaged since. It stays, with the temporary beside it.
   write_bytes(dir_ / "prr.kat", "catalog");
   write_bytes(perform() / ".dorv-1in.prr.tmp123", "planted");
   for (const std::string& target : {std::string("9:../prr.kat"), std::to_string((dir_ / "prr.kat").string().size()) +
@@ -383,10 +384,10 @@ TEST_F(SaveSetTest, AJournalNamingAFileOutsideItsFolderIsDroppedAndTouchesNothin
     write_bytes(perform() / ".dorv-save-0000000000000001.jrn",
                 "VIRN-Dorv save journal\ndecides\nnote 0:\nreplace 20:.dorv-1in.prr.tmp123 " + target + "\nend\n");
     const auto recovery = recover_saves({perform()});
-    EXPECT_EQ(recovery.dropped, 1);
+    ASSERT_EQ(recovery.stuck.size(), 1u);
+    EXPECT_EQ(recovery.stuck[0].error.error_number(), kDamaged);
     EXPECT_EQ(read_bytes(dir_ / "prr.kat"), "catalog");
-    EXPECT_EQ(state(perform()), "old");
-    write_bytes(perform() / ".dorv-1in.prr.tmp123", "planted");
+    EXPECT_EQ(state(perform()), "old .dorv-1in.prr.tmp123 .dorv-save-0000000000000001.jrn");
   }
 }
 
@@ -402,7 +403,10 @@ TEST_F(SaveSetTest, AJournalNamingAnotherDecidingFolderNeverMakesTheRecoveryChan
                                     "\nnote 0:\nend\n");
   const auto recovery = recover_saves({perform()});
   EXPECT_EQ(recovery.finished, 1);
-  EXPECT_EQ(state(perform()), "old");
+  // Its share (none) done, its receipt stays while that folder holds the
+  // mark: it names no file.
+  EXPECT_EQ(state(perform()), "old " + name);
+  EXPECT_EQ(read_journal(perform(), name).journal->kind, Journal::Kind::Receipt);
   EXPECT_EQ(read_bytes(elsewhere / name), "VIRN-Dorv save journal\ndecided\nnote 0:\nend\n");
 }
 
@@ -502,7 +506,7 @@ TEST_F(SaveSetTest, AFolderMovedAfterACrashIsFoundByItsIdentifier) {
   EXPECT_FALSE(unfinished_saves({moved, mirror()}));
 }
 
-TEST_F(SaveSetTest, AFolderGoneForGoodIsToldByTheShareThatWaitsAndFreesTheMarkOfItsComputer) {
+TEST_F(SaveSetTest, AFolderGoneIsToldByTheShareThatWaitsForItOrByTheMarkKeptForIt) {
   const fs::path computer = dir_ / "computer";
   // Decided, nothing put in place yet, and then the deciding folder deleted:
   // the mirror's share cannot be decided; it stays, told with that folder.
@@ -517,31 +521,84 @@ TEST_F(SaveSetTest, AFolderGoneForGoodIsToldByTheShareThatWaitsAndFreesTheMarkOf
   EXPECT_EQ(state(mirror()).substr(0, 4), "old ");
   EXPECT_TRUE(unfinished_saves({mirror()}));
 
-  // Every file in place, and then this computer's mirror deleted: the
-  // deciding journal does not stay as a mark for it.
-  fs::remove_all(dir_);
-  SetUp();
-  fs::create_directories(computer);
-  ASSERT_TRUE(save_stopped_after(kAllInPlace, computer));
-  fs::remove_all(mirror());
-  const auto recovery = recover_saves({perform()}, enter(), computer);
-  EXPECT_TRUE(recovery.stuck.empty());
-  EXPECT_EQ(state(perform()), "new");
+  // Every file in place, and then this computer's mirror deleted, with the
+  // computer's identifier or without it (made again by the next save): a
+  // clone of this computer that lost its mirror looks the same, and nothing
+  // shows the share done. The deciding journal stays as a mark, told, until
+  // the mirror is made again holding the share (as the start's copy from
+  // perform makes it).
+  for (const bool identifier_too : {false, true}) {
+    SCOPED_TRACE(identifier_too ? "the computer's identifier lost too" : "the mirror lost");
+    fs::remove_all(dir_);
+    SetUp();
+    fs::create_directories(computer);
+    ASSERT_TRUE(save_stopped_after(kAllInPlace, computer));
+    fs::remove_all(mirror());
+    if (identifier_too) {
+      fs::remove(computer / kFolderIdFile);
+      fs::remove(computer / kFolderRecordFile);
+      computer_id(computer);
+    }
+    const auto told = recover_saves({perform()}, enter(), computer);
+    ASSERT_EQ(told.stuck.size(), 1u);
+    ASSERT_TRUE(told.stuck[0].share_elsewhere.has_value());
+    EXPECT_EQ(told.stuck[0].share_elsewhere->path, fs::absolute(mirror()).lexically_normal());
+    EXPECT_EQ(state(perform()), with_journal("new", perform()));
+    fs::create_directories(mirror());
+    for (const char* name : {"1in.prr", "1res.prr"}) fs::copy(perform() / name, mirror() / name);
+    EXPECT_TRUE(recover_saves({perform()}, enter(), computer).stuck.empty());
+    EXPECT_EQ(state(perform()), "new");
+  }
+}
 
-  // The same with the computer's identifier lost as well, and made again
-  // by its next save: the mark is not kept for ever (where the machine has
-  // an identity to make it from).
-  if (try_read_bytes("/etc/machine-id").value_or("").size() != 33) return;
-  fs::remove_all(dir_);
-  SetUp();
-  fs::create_directories(computer);
-  ASSERT_TRUE(save_stopped_after(kAllInPlace, computer));
-  fs::remove_all(mirror());
-  fs::remove(computer / kFolderIdFile);
-  fs::remove(computer / kFolderRecordFile);
-  computer_id(computer);
-  EXPECT_TRUE(recover_saves({perform()}, enter(), computer).stuck.empty());
-  EXPECT_EQ(state(perform()), "new");
+TEST_F(SaveSetTest, AJournalChangedInAnyByteOrCutIsFinishedOrToldNeverTakenForNone) {
+  // A set of one folder stopped with its files in place and its record not
+  // yet entered; then its journal changed in one byte, each in turn, or cut
+  // to each shorter length. It is finished (its record entered, whatever a
+  // changed note says) or told and kept, never dropped with the files new
+  // and the record out.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int steps = 0;
+    SaveSet::after_step = [&] {
+      if (++steps == 5) ::_exit(9);  // two staged, the journal, two renamed
+    };
+    SaveSet set;
+    set.stage(perform() / "1in.prr", "new input");
+    set.stage(perform() / "1res.prr", "new report");
+    set.commit("record");
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  fs::path journal;
+  for (const auto& e : fs::directory_iterator(perform()))
+    if (journal_file_name(e.path().filename().string())) journal = e.path();
+  ASSERT_FALSE(journal.empty());
+  const std::string whole = read_bytes(journal);
+  std::vector<std::string> damaged;
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    damaged.push_back(whole);
+    damaged.back()[k] ^= 1;
+    damaged.push_back(whole.substr(0, k));
+  }
+  int told = 0;
+  for (const auto& bytes : damaged) {
+    write_bytes(journal, bytes);
+    fs::remove(dir_ / "entered");
+    const auto recovery = recover_saves({perform()}, enter());
+    ASSERT_EQ(read_bytes(perform() / "1in.prr"), "new input");
+    if (recovery.stuck.empty()) {
+      EXPECT_TRUE(fs::exists(dir_ / "entered")) << bytes;
+      EXPECT_FALSE(fs::exists(journal)) << bytes;
+    } else {
+      EXPECT_TRUE(fs::exists(journal)) << bytes;
+      ++told;
+    }
+  }
+  // Every cut, and most changed bytes, are told.
+  EXPECT_GT(told, static_cast<int>(whole.size()));
 }
 
 TEST_F(SaveSetTest, AJournalsSizeIsAClaimBoundedByTheLargestStoredFile) {
@@ -570,14 +627,16 @@ TEST_F(SaveSetTest, ASaveWhoseCompletionFailsKeepsItsJournalUntilTheRecoveryComp
                  FileError);
     EXPECT_TRUE(set.pending());
   }
-  // The files are whole; the record is not in: the deciding journal stays.
-  EXPECT_EQ(state(mirror()), "new");
+  // The files are whole; the record is not in: the deciding journal stays,
+  // and the waiting one with it.
+  EXPECT_EQ(state(mirror()), with_journal("new", mirror()));
   EXPECT_EQ(state(perform()), with_journal("new", perform()));
   EXPECT_TRUE(unfinished_saves({perform()}));
   const auto recovery = recover_saves({perform(), mirror()}, enter());
   EXPECT_TRUE(recovery.stuck.empty());
   EXPECT_EQ(read_bytes(dir_ / "entered"), "record");
   EXPECT_EQ(state(perform()), "new");
+  EXPECT_EQ(state(mirror()), "new");
 }
 
 TEST_F(SaveSetTest, AFolderAJournalNamesIsFoundAtItsPathOrByItsIdentifier) {
@@ -771,8 +830,8 @@ TEST_F(SaveSetTest, TheRecoveryRemovesWhatAWritingOfTheComputersIdentifierLeft) 
 }
 
 TEST_F(SaveSetTest, AFolderFlushThatFailsIsNoJournalRemovedAndNoIdentifierMade) {
-  // The flushes fail once every file is in place: the waiting journal's
-  // removal may not outlive a power cut, so the deciding journal stays for
+  // The flushes fail once every file is in place: the deciding journal's
+  // removal may not outlive a power cut, so the waiting journal stays for
   // the recovery.
   int steps = 0;
   SaveSet::after_step = [&] { dorv::testing::every_folder_flush_fails = ++steps >= kAllInPlace; };
@@ -783,10 +842,10 @@ TEST_F(SaveSetTest, AFolderFlushThatFailsIsNoJournalRemovedAndNoIdentifierMade) 
   }
   SaveSet::after_step = nullptr;
   dorv::testing::every_folder_flush_fails = false;
-  EXPECT_EQ(state(mirror()), "new");
-  EXPECT_EQ(state(perform()), with_journal("new", perform()));
+  EXPECT_EQ(state(mirror()), with_journal("new", mirror()));
   EXPECT_TRUE(recover_saves({perform(), mirror()}, enter()).stuck.empty());
   EXPECT_EQ(state(perform()), "new");
+  EXPECT_EQ(state(mirror()), "new");
 
   // An identifier that may not outlive a power cut is none.
   const fs::path folder = dir_ / "new";
