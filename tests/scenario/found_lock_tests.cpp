@@ -228,7 +228,8 @@ TEST(FoundLockTime, ATimePastAnyThatNanosecondsHoldIsJudgedAsAnyOther) {
   // Left by a program of this computer that is gone: a text that says it
   // was taken in the year 2286, or a file without its text, touched to 2300
   // (ext4 and tmpfs keep such a time); beside it, a taker's temporary file
-  // of 2300. Taken over at the start, without a box.
+  // of 2300. Taken over at the start, without a box, and the temporary,
+  // no taker's, removed.
   dorv::ProcessIdentity gone = dorv::this_process();
   gone.pid = dorv::testing::ended_process();
   const struct {
@@ -252,6 +253,7 @@ TEST(FoundLockTime, ATimePastAnyThatNanosecondsHoldIsJudgedAsAnyOther) {
     EXPECT_EQ(start.exit_code, 0) << start.err << start.out;
     EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
     EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(fs::exists(temporary));
   }
 }
 
