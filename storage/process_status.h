@@ -34,7 +34,9 @@ bool boot_id_text(std::string_view text);
 // never shared by another computer, not even by one made from this one's
 // image, which carries only the boots from before the imaging: a lock of
 // one of these boots, taken no later than the time its file gives, was
-// taken by this computer before a restart.
+// taken by this computer before a restart, where it names this computer's
+// machine identity (a computer whose /var/tmp was copied from another's
+// holds that one's boots: lock_file.h).
 //
 // Nothing another user can make counts: a record folder or a boot's file
 // that is not its user's own (another user made it first at that name), a
