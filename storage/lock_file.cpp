@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -158,8 +160,13 @@ struct Found {
   Liveness liveness = Liveness::Unknown;
 };
 
+// A file's time in nanoseconds since 1970. Anyone who may make a file may
+// give it any time: one past what that count holds (the year 2262) counts
+// as the last it holds.
 std::int64_t modified_ns(const struct stat& st) {
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  constexpr std::int64_t kLastSecond = std::numeric_limits<std::int64_t>::max() / 1000000000 - 1;
+  const std::int64_t seconds = std::clamp<std::int64_t>(st.st_mtim.tv_sec, -kLastSecond, kLastSecond);
+  return seconds * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 LockFileStamp stamp_of(const fs::path& file, const struct stat& st) {
@@ -182,11 +189,17 @@ void note_as_taken(int fd, Held& held) {
   held.inode_kept = file_system_of(fd).local;
 }
 
-std::chrono::system_clock::time_point since_of(const Found& found) {
-  if (found.record.since > 0)
-    return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(found.record.since));
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::nanoseconds(found.stamp.modified_ns)));
+// When the lock was taken: as its text says, else when its file was last
+// written. Neither is trusted beyond now (a clock that runs ahead, or a
+// time anyone may plant): none where both are still to come.
+std::optional<std::chrono::system_clock::time_point> since_of(const Found& found) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  if (found.record.since > 0 && found.record.since <= system_clock::to_time_t(now))
+    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(found.record.since)));
+  const system_clock::time_point written(duration_cast<system_clock::duration>(nanoseconds(found.stamp.modified_ns)));
+  if (found.stamp.modified_ns >= 0 && written <= now) return written;
+  return std::nullopt;
 }
 
 // Something that is no regular file stands at a lock's name: told by name.
@@ -260,7 +273,9 @@ std::optional<Found> inspect(const fs::path& name, const fs::path& file) {
   where.local = kind.local;
   where.same_lock_file =
       found.record.lock_file.device == found.stamp.device && found.record.lock_file.inode == found.stamp.inode;
-  where.just_made = std::chrono::system_clock::now() - since_of(found) < kUnwrittenFor;
+  const auto since = since_of(found);
+  where.just_made = since && std::chrono::system_clock::now() - *since < kUnwrittenFor;
+  where.file_owner = named.st_uid;
   where.left_by_this_process = left_by_this_process(found);
   ask_this_computer(found.record, where);
   found.liveness = judge(found.record, where);
@@ -273,7 +288,7 @@ LockHolder holder_of(const fs::path& name, const Found& found) {
   holder.who = from_utf8(found.record.who);
   holder.computer = from_utf8(found.record.host);
   if (found.record.pid > 0) holder.process = std::to_wstring(found.record.pid);
-  holder.since = since_of(found);
+  holder.since = since_of(found).value_or(std::chrono::system_clock::now());
   holder.alive_known = found.liveness == Liveness::Alive;
   holder.judged = found.stamp;
   return holder;
@@ -301,14 +316,17 @@ void remove_temporaries_left(const fs::path& file) {
   const std::string prefix = temporary_prefix(file);
   DIR* folder = ::opendir(file.parent_path().c_str());
   if (!folder) return;
-  const auto now = std::chrono::system_clock::now();
+  const long long now = std::time(nullptr);
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     if (!temporary_of(name, prefix)) continue;
     struct stat st {};
     if (::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    const auto written = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
-    if (now - written > kTemporaryAge) ::unlinkat(::dirfd(folder), name.c_str(), 0);
+    // Written that long ago, or said to be written that long from now (a
+    // time anyone may give a file): no taker's.
+    const long long written = st.st_mtim.tv_sec;
+    if (written < now - kTemporaryAge.count() || written > now + kTemporaryAge.count())
+      ::unlinkat(::dirfd(folder), name.c_str(), 0);
   }
   ::closedir(folder);
 }

@@ -42,9 +42,9 @@
 //    identity, when the lock was taken, and the lock file's device and
 //    inode as the holder sees them. It is a claim, nothing more: whether the
 //    holder lives is judged from what this computer can see. Taking a lock
-//    also brings forward this computer's record of its boots
-//    (process_status.h): the boots it has run in, each with when it last
-//    took a lock in it, on its own local disk.
+//    also brings forward the taking user's record of this computer's boots
+//    (process_status.h): the boots he took locks in, each with when he last
+//    took one in it, on this computer's own local disk, his alone.
 // 4. Judging a lock file found. It is opened without following a link,
 //    without blocking, for reading and writing where this user may (an NFS
 //    client takes an exclusive lock only on a file open for writing) and
@@ -72,48 +72,61 @@
 //     2 identity, or host pid of    its process asked here (identity:  gone:
 //       this computer's host name   same boot and process namespace,   dead
 //                                   with its start; else by number)
-//     3 identity                    that process runs                  alive
-//     4 a way that kept kernel      a kernel lock held on the file     alive
+//     3 identity of another boot,   the record of the user the file    dead
+//       this computer's machine     belongs to, or of this user: that
+//       identity, a time gone by    boot, the lock taken no later than
+//                                   he last took one in it
+//     4 identity                    that process runs                  alive
+//     5 a way that kept kernel      a kernel lock held on the file     alive
 //       locks (none, "kernel",
 //       identity)
-//     5 (none), "kernel"            local file system, no kernel lock  dead
-//                                   (no text: two seconds old)
-//     6 identity of this boot       local file system, no kernel lock  dead
+//     6 (none), "kernel"            local file system, no kernel lock  dead
+//                                   (no text: not written within the
+//                                   last two seconds)
+//     7 identity of this boot       local file system, no kernel lock  dead
 //       (this version: and the      (this version: the file seen here
 //       lock file)                  at the device and inode it names)
-//     7 host pid of this computer   that process runs                  alive
-//     8 identity of another boot    a boot this computer recorded, the dead
-//                                   lock taken no later than it last
-//                                   took one in it
+//     8 host pid of this computer   that process runs                  alive
 //     9 anything else                                                  unknown
 //
-//    What each row rests on. 2, 3, 7: a process of this computer, told by
+//    What each row rests on. 2, 4, 8: a process of this computer, told by
 //    /proc; a pid given again is told by the start where the text gives one
-//    (identity) and not otherwise. A process asked decides before any kernel
-//    lock (2 before 4): anyone who may read the file may take a shared
-//    flock on it, which must not keep a gone holder alive. 4: a kernel lock
-//    is held by a holder that lives, on any file system; the earliest ways
-//    took none, so for them it says nothing. 5, 6: on a local file system
-//    the kernel locks of every process of this computer are seen, and a
-//    holder of those ways kept one all along; but a holder in a container
-//    that reaches the file through a view of its own (a FUSE mount, another
+//    (identity) and not otherwise. A holder shown gone decides before any
+//    kernel lock (2 and 3 before 5): anyone who may read the file may take
+//    a shared flock on it, which must not keep a gone holder alive. 3: a
+//    boot is never shared by another computer, not even by one made from
+//    this one's image, and each user's record of this computer's boots is
+//    on its own disk, his alone: an image carries only the boots from
+//    before the imaging, and a clone that still runs one of those (imaged
+//    while running) took its lock after this computer last took one in
+//    that boot. It is trusted only as far as neither another user nor
+//    another computer can make it: the record's folder and the boot's file
+//    belong to the user whose record it is (ownership, no link), that user
+//    is the lock file's or this one, the text names this computer's
+//    machine identity (a computer whose /var/tmp was copied from another's
+//    holds that one's boots, not its identity), and neither the text's
+//    time nor the record's is still to come. Nothing else tells a restart:
+//    a clone shares this computer's machine identity and may share its
+//    host name, and a lock taken before this boot may be a clone's (it has
+//    run since the morning, or its clock lags). 5: a kernel lock is held by
+//    a holder that lives, on any file system; the earliest ways took none,
+//    so for them it says nothing. 6, 7: on a local file system the kernel
+//    locks of every process of this computer are seen, and a holder of
+//    those ways kept one all along; but a holder in a container that
+//    reaches the file through a view of its own (a FUSE mount, another
 //    path) locks another file of the kernel's: only the device and inode
 //    its text names, seen the same here, show that its locks would reach
 //    this file (in one boot, one kernel numbers the devices). The version
-//    before this one did not name them, and keeps its own rule. 8: a boot
-//    is never shared by another computer, not even by one made from this
-//    one's image, and this computer's record of its boots is on its own
-//    disk: an image carries only the boots from before the imaging, and a
-//    clone that still runs one of those (imaged while running) took its
-//    lock after this computer last took one in that boot. Nothing else
-//    tells a restart: a clone shares this computer's machine identity and
-//    may share its host name, and a lock taken before this boot may be a
-//    clone's (it has run since the morning, or its clock lags). 9: a
-//    holder on another computer, where a free kernel lock proves nothing
-//    (NFS, SMB, FUSE, 9p, anything not known to be local: locks that stay
-//    on a client, or a lease that ended) and no process of it can be
-//    asked; a holder in another process namespace whose file is not seen
-//    as its own; a boot not in the record (none written, or unwritable).
+//    before this one did not name them, and keeps its own rule. No time
+//    read from disk is trusted beyond now: a text's or file's time still
+//    to come (or past what a count of nanoseconds holds) makes no lock
+//    just made, and names none as held since then. 9: a holder on another
+//    computer, where a free kernel lock proves nothing (NFS, SMB, FUSE, 9p,
+//    anything not known to be local: locks that stay on a client, or a
+//    lease that ended) and no process of it can be asked; a holder in
+//    another process namespace whose file is not seen as its own; a boot
+//    that no record trusted here holds (none written, or unwritable, or
+//    another user's).
 // 5. A dead holder's lock is taken over at once, without a box. Every file
 //    judged dead, a lock's or a break lock's, is removed one way, and
 //    nothing is ever moved: the remover takes the lock "<its name>.break"
@@ -148,7 +161,8 @@
 //    whose life is unknown. The caller may ask the user and take it over
 //    (break_lock): exactly the file judged is removed, as in 5. The
 //    holder's computer, at its own next start, takes its dead lock over at
-//    once (same boot: by its process; after a restart: by its record).
+//    once (same boot: by its process; after a restart: by the record of
+//    boots of the user who took it, or of the user who starts).
 // 7. Releasing: the file is removed while the kernel locks are still held,
 //    and only while its name still stands for this holder's own file (the
 //    same file, this holder's text): another holder's file is never
@@ -166,12 +180,18 @@
 // lock held from another client. The earliest texts name a host and a
 // process alone: a computer cloned from this one with the same host name,
 // or a container of this computer with that host name, is taken for this
-// computer by them. A clone imaged while it held a lock, still holding it,
-// is taken for this computer before a restart. A user of this computer who
-// plants a boot in its record can make it take a clone's lock for its own,
-// as one who may remove the lock file can anyway. On a share another
-// user's shared kernel lock keeps alive a holder whose process cannot be
-// asked from here. A FUSE share that caches names may answer EEXIST for a
+// computer by them. What a clone of a running computer can still do, where
+// it keeps that computer's machine identity and the copy of its disk or of
+// its /var/tmp was made while that computer held a lock: the clone takes
+// that lock, held still by the original, for its own from before a
+// restart; and where the clone goes on in the original's boot (a running
+// image cloned with its memory), each takes the locks the other holds in
+// that boot for its own, gone or from before a restart. A clone with a
+// machine identity of its own does neither after a restart. The user a lock file belongs
+// to can make his record take a clone's lock for this computer's own, as
+// one who may remove the lock file can anyway; so can, on a share that
+// shows every file as one user's, that user. On a share another user's shared kernel lock keeps
+// alive a holder whose process cannot be asked from here. A FUSE share that caches names may answer EEXIST for a
 // file another client removed a moment ago: the taker waits a moment
 // longer, nothing worse. A taker of an earlier release of this version
 // moves a dead break lock aside to remove it, under no break lock: beside

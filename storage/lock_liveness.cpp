@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -173,17 +174,17 @@ Liveness judge(const HolderRecord& record, const Standpoint& where) {
   const bool identified = record.identified();
   if (where.left_by_this_process) return Liveness::Dead;                                         // 1
   if (where.process == Process::Gone) return Liveness::Dead;                                     // 2
-  if (where.process == Process::Running && identified) return Liveness::Alive;                   // 3
-  if (record.kept_kernel_locks() && where.kernel == KernelLock::Held) return Liveness::Alive;    // 4
-  if (free_here && ((record.format == HolderFormat::Unreadable && !where.just_made) ||           // 5
+  if (identified && where.boot_before_restart) return Liveness::Dead;                            // 3
+  if (where.process == Process::Running && identified) return Liveness::Alive;                   // 4
+  if (record.kept_kernel_locks() && where.kernel == KernelLock::Held) return Liveness::Alive;    // 5
+  if (free_here && ((record.format == HolderFormat::Unreadable && !where.just_made) ||           // 6
                     record.format == HolderFormat::KernelHeld))
     return Liveness::Dead;
-  if (free_here && where.same_boot &&                                                            // 6
+  if (free_here && where.same_boot &&                                                            // 7
       (record.format == HolderFormat::Identified ||
        (record.format == HolderFormat::Current && where.same_lock_file)))
     return Liveness::Dead;
-  if (where.process == Process::Running) return Liveness::Alive;                                 // 7
-  if (identified && where.boot_before_restart) return Liveness::Dead;                            // 8
+  if (where.process == Process::Running) return Liveness::Alive;                                 // 8
   return Liveness::Unknown;                                                                      // 9
 }
 
@@ -208,10 +209,17 @@ void ask_this_computer(const HolderRecord& record, Standpoint& where) {
     if (where.same_boot) {
       if (holder.pid_namespace != 0 && holder.pid_namespace == me.pid_namespace)
         where.process = ask(holder.pid, holder.start);
-    } else if (record.since > 0 && !me.boot.empty()) {
+    } else if (!me.boot.empty() && !me.machine.empty() && holder.machine == me.machine && record.since > 0 &&
+               record.since <= std::time(nullptr)) {
       // (Where this boot cannot be read, the holder's might be this one.)
-      const auto last_seen = boot_last_seen(holder.boot);
-      where.boot_before_restart = last_seen && record.since <= *last_seen;
+      // Told only by what another user or computer cannot supply: this
+      // computer's identity, a time gone by, and the record of the user
+      // the file belongs to or of this one.
+      for (const long long user : {where.file_owner, static_cast<long long>(::geteuid())}) {
+        if (user < 0 || user > UINT_MAX) continue;
+        const auto last_seen = boot_last_seen(holder.boot, static_cast<unsigned>(user));
+        if (last_seen && record.since <= *last_seen) where.boot_before_restart = true;
+      }
     }
   } else if (record.format != HolderFormat::Unreadable && !record.host.empty() && record.host == me.host) {
     where.process = ask(record.pid, 0);

@@ -96,9 +96,13 @@ struct Standpoint {
   // This very process wrote the text and holds no lock with it (a release
   // that could not remove its file).
   bool left_by_this_process = false;
-  // The holder's boot is one this computer has run in, before the one it
-  // runs in now, and the lock was taken while this computer took locks in
-  // that boot: this computer before a restart.
+  // The user the lock file belongs to, as this computer sees it; -1 unknown.
+  long long file_owner = -1;
+  // An identified holder of this computer's machine identity took the lock
+  // in a boot this computer has run in, before the one it runs in now,
+  // while a user of this computer took locks in that boot (the record of
+  // the user the lock file belongs to, or of this one, tells it): this
+  // computer before a restart.
   bool boot_before_restart = false;
 };
 
@@ -106,7 +110,7 @@ struct Standpoint {
 Liveness judge(const HolderRecord& record, const Standpoint& where);
 
 // The part of a standpoint that asks this computer about the holder: its
-// process, and its boot.
+// process, and its boot (`where.file_owner` given).
 void ask_this_computer(const HolderRecord& record, Standpoint& where);
 
 }  // namespace dorv

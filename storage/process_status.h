@@ -26,26 +26,38 @@ std::string boot_id();
 // The text is a boot as boot_id gives it.
 bool boot_id_text(std::string_view text);
 
-// The boots this computer has run in, as far as it took locks in them: a
-// file per boot, named by it, whose time is when a lock was last taken in
-// that boot, in a folder of this computer's own local disk that every user
-// may add to (/var/tmp/dorv-boots, kept across restarts). A boot is never
-// shared by another computer, not even by one made from this one's image,
-// which carries only the boots from before the imaging: a lock of one of
-// these boots, taken no later than this computer last took one in it, was
-// taken by this computer before a restart. A folder on a share, a link, a
-// record that cannot be written or read: no boot is known, and a holder of
-// another boot stays unknown, never dead. At most 64 boots are kept, the
-// latest.
+// The boots this computer has run in, as far as its users took locks in
+// them. Each user keeps a record of his own in /var/tmp, on this computer's
+// own disk and kept across restarts: the folder "dorv-boots-<uid>", his,
+// written by him alone and read by every user, with a file per boot, named
+// by it, whose time is when he last took a lock in that boot. A boot is
+// never shared by another computer, not even by one made from this one's
+// image, which carries only the boots from before the imaging: a lock of
+// one of these boots, taken no later than the time its file gives, was
+// taken by this computer before a restart, where it names this computer's
+// machine identity (a computer whose /var/tmp was copied from another's
+// holds that one's boots: lock_file.h).
+//
+// Nothing another user can make counts: a record folder or a boot's file
+// that is not its user's own (another user made it first at that name), a
+// link, anything but a folder or a file, a folder on a share, a time still
+// to come; nor /var/tmp itself, where another than root and the user may
+// move what is in it. Nobody keeps a user from his record by making
+// something at its name first: the user then keeps it under a name of his
+// own beside it ("dorv-boots-<uid>.<16 hex digits>", which nobody can
+// foresee), where every user finds it by its owner. A boot that a user's
+// record does not hold: that user tells nothing of it. Each user keeps his
+// latest 64 boots.
 //
 // Called by a taker with the time its text gives, seconds since 1970, once
-// that text is made: the record is then no older than any lock this
-// computer took in this boot.
+// that text is made: the record of the user it runs as is then no older
+// than any lock he took in this boot.
 void record_this_boot(long long taken_at);
-// When this computer last took a lock in `boot`, seconds since 1970;
-// nothing when the boot is not recorded here.
-std::optional<long long> boot_last_seen(std::string_view boot);
-// The folder of the record; set by the tests to one of their own.
+// When `user` last took a lock in `boot` on this computer, as his own
+// record tells it, seconds since 1970; nothing when it does not tell.
+std::optional<long long> boot_last_seen(std::string_view boot, unsigned user);
+// The folder the records are kept in, in place of /var/tmp; set by the
+// tests to one of their own.
 inline std::filesystem::path boot_record_folder_for_tests;
 
 }  // namespace dorv

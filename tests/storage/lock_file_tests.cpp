@@ -4,8 +4,10 @@
 // none; held by the file itself wherever the kernel refuses to lock, and
 // exclusive across two views of a share that keep their kernel locks to
 // themselves. Each text an earlier version wrote is judged by what that
-// version did; another boot is this computer's before a restart only by its
-// record of boots; a holder whose kernel locks cannot reach the file is
+// version did; another boot is this computer's before a restart only by
+// what no other user or computer can make (a user's own record of boots,
+// this computer's identity, no time to come), and then whatever kernel lock
+// a reader holds; a holder whose kernel locks cannot reach the file is
 // never taken for dead; dead break locks block nothing.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -91,10 +94,13 @@ class LockFileTest : public ::testing::Test {
     boot_record_folder_for_tests.clear();
     fs::remove_all(dir_);
   }
-  // This computer took a lock in `boot`, last `ago` before now.
+  // The record of boots of `user` (this one's unless told otherwise).
+  fs::path record_of(unsigned user = ::geteuid()) const { return boots_ / ("dorv-boots-" + std::to_string(user)); }
+  // This user took a lock in `boot` on this computer, last `ago` before now.
   void record_boot(const std::string& boot, std::chrono::seconds ago) const {
-    write_bytes(boots_ / boot, "");
-    fs::last_write_time(boots_ / boot, fs::file_time_type::clock::now() - ago);
+    fs::create_directories(record_of());
+    write_bytes(record_of() / boot, "");
+    fs::last_write_time(record_of() / boot, fs::file_time_type::clock::now() - ago);
   }
   fs::path at(const std::string& name) const { return dir_ / name; }
   static bool taken(const std::variant<HeldLocks, LockHolder>& r) { return std::holds_alternative<HeldLocks>(r); }
@@ -169,6 +175,10 @@ TEST_F(LockFileTest, AHolderNobodyCanTellAliveIsWaitedForNamedAndTakenOverOnlyBy
        "far-host", "77"},
       {"this version, a computer made from this one's image, since this boot",
        current_text([](ProcessIdentity& h) { h.host = "twin", h.pid = 78, h.boot = "b3"; }), "twin", "78"},
+      {"this version, another computer, its text's time past what nanoseconds hold (since when its file was made)",
+       current_text([](ProcessIdentity& h) { h.host = "far-host", h.pid = 77, h.boot = "b2", h.machine = "m2"; },
+                    10000000000LL),
+       "far-host", "77"},
       {"the way before this one, where it could not lock, another computer", "far-host 77\r\n0123\r\nfile\r\n", "far-host",
        "77"},
       {"the version before last (host pid, token), another computer", "far-host 77\r\n0123\r\n", "far-host", "77"},
@@ -280,37 +290,96 @@ TEST_F(LockFileTest, NoOtherUserChangesALockFileOrKeepsADeadHolderAliveByAKernel
   EXPECT_LT(Clock::now() - begin, std::chrono::seconds(1));
 }
 
-TEST_F(LockFileTest, AnotherBootIsThisComputerBeforeARestartOnlyByItsOwnRecord) {
-  // Taking a lock records the boot.
+TEST_F(LockFileTest, AnotherBootIsThisComputerBeforeARestartOnlyByWhatNoOtherUserOrComputerCanMake) {
+  // Taking a lock records the boot in the taking user's own record.
   ASSERT_TRUE(taken(take_locks({at("own.lck")}, std::chrono::milliseconds(0))));
-  EXPECT_TRUE(fs::is_regular_file(boots_ / boot_id()));
+  EXPECT_TRUE(fs::is_regular_file(record_of() / boot_id()));
   // A lock of this version with this computer's identity and another boot,
-  // as this computer left it before a restart or as a clone of it holds it.
+  // as this computer left it before a restart or as a clone of it holds it;
+  // the record as the case has it (root alone may make another user's).
+  const bool root = ::geteuid() == 0;
+  constexpr unsigned kStranger = 65534;
   const long long now = std::time(nullptr);
-  const fs::path link_to_record = dir_ / "boots-link";
-  fs::create_directory_symlink(boots_, link_to_record);
-  const struct {
+  const auto ago = [](long long seconds) { return std::chrono::seconds(seconds); };
+  // `user` took a lock in the other boot `seen` before now, by his record
+  // in the folder `place` (his own unless told).
+  const auto recorded = [&](unsigned user, std::chrono::seconds seen, fs::path place = {}) {
+    if (place.empty()) place = record_of(user);
+    fs::create_directories(place);
+    write_bytes(place / kAnotherBoot, "");
+    fs::last_write_time(place / kAnotherBoot, fs::file_time_type::clock::now() - seen);
+    for (const fs::path& made : {place, place / kAnotherBoot}) ASSERT_EQ(::lchown(made.c_str(), user, user), 0);
+  };
+  const unsigned me = ::geteuid();
+  struct Case {
     const char* standing;
-    std::optional<std::chrono::seconds> recorded_ago;
+    std::function<void()> record;
     long long since;
-    fs::path record;
     bool dead;
-  } cases[] = {
-      {"recorded, taken while this computer took locks in that boot", std::chrono::seconds(0), now - 60,
-       boots_, true},
-      {"recorded, taken after this computer last took one in it (a clone of it, imaged running)",
-       std::chrono::hours(1), now - 60, boots_, false},
-      {"not recorded (a clone's boot), taken before this boot", std::nullopt, 1, boots_, false},
-      {"recorded, but the record reached through a link", std::chrono::seconds(0), now - 60, link_to_record, false},
-      {"no record at all", std::nullopt, now - 60, dir_ / "none", false},
+    bool by_root = false;         // the case needs another user
+    bool lock_of_stranger = false;  // the lock file is another user's
+    std::string machine = {};     // the text's machine identity, when not this computer's
+    bool pinned = false;          // a shared flock, as any reader may take, held on the file
+  };
+  const Case cases[] = {
+      {.standing = "recorded, taken while this computer took locks in that boot",
+       .record = [&] { recorded(me, ago(0)); }, .since = now - 60, .dead = true},
+      {.standing = "the same, a reader's shared flock held on the file", .record = [&] { recorded(me, ago(0)); },
+       .since = now - 60, .dead = true, .pinned = true},
+      {.standing = "recorded, taken after this computer last took one in it (a clone of it, imaged running)",
+       .record = [&] { recorded(me, ago(3600)); }, .since = now - 60, .dead = false},
+      {.standing = "not recorded (a clone's boot), taken before this boot", .record = [] {}, .since = 1, .dead = false},
+      {.standing = "recorded, the text another computer's (this /var/tmp copied from its)",
+       .record = [&] { recorded(me, ago(0)); }, .since = now - 60, .dead = false,
+       .machine = "feedfacefeedfacefeedfacefeedface"},
+      {.standing = "recorded with a time to come", .record = [&] { recorded(me, ago(-86400)); }, .since = now - 60,
+       .dead = false},
+      {.standing = "recorded, the text's time to come", .record = [&] { recorded(me, ago(0)); }, .since = now + 3600,
+       .dead = false},
+      {.standing = "the record a link to a folder of this user's",
+       .record =
+           [&] {
+             recorded(me, ago(0), dir_ / "elsewhere");
+             fs::create_directory_symlink(dir_ / "elsewhere", record_of());
+           },
+       .since = now - 60, .dead = false},
+      {.standing = "no record at all", .record = [&] { fs::remove_all(boots_); }, .since = now - 60, .dead = false},
+      {.standing = "recorded by another user", .record = [&] { recorded(kStranger, ago(0)); }, .since = now - 60,
+       .dead = false, .by_root = true},
+      {.standing = "the lock file another user's, recorded by him", .record = [&] { recorded(kStranger, ago(0)); },
+       .since = now - 60, .dead = true, .by_root = true, .lock_of_stranger = true},
+      {.standing = "recorded in a folder another user made at this user's name",
+       .record = [&] { recorded(kStranger, ago(0), record_of()); }, .since = now - 60, .dead = false, .by_root = true},
+      {.standing = "the same, and this user's record beside it",
+       .record =
+           [&] {
+             recorded(kStranger, ago(0), record_of());
+             recorded(me, ago(0), fs::path(record_of().string() + ".0000000000000000"));
+           },
+       .since = now - 60, .dead = true, .by_root = true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.standing);
-    fs::remove(boots_ / kAnotherBoot);
-    if (c.recorded_ago) record_boot(kAnotherBoot, *c.recorded_ago);
-    boot_record_folder_for_tests = c.record;
-    const std::string text = current_text([](ProcessIdentity& h) { h.boot = kAnotherBoot; }, c.since);
+    if (c.by_root && !root) continue;
+    fs::remove_all(boots_);
+    fs::create_directories(boots_);
+    fs::remove_all(dir_ / "elsewhere");
+    c.record();
+    const std::string text = current_text(
+        [&](ProcessIdentity& h) {
+          h.boot = kAnotherBoot;
+          if (!c.machine.empty()) h.machine = c.machine;
+        },
+        c.since);
     write_bytes(at("prr.lck"), text);
+    if (c.lock_of_stranger) {
+      ASSERT_EQ(::lchown(at("prr.lck").c_str(), kStranger, kStranger), 0);
+    }
+    std::optional<RunningCommand> pinned;
+    if (c.pinned) {
+      pinned.emplace("flock --shared '" + at("prr.lck").string() + "' sh -c 'echo pinned; exec cat'");
+      ASSERT_EQ(pinned->answer(), "pinned");
+    }
     auto r = take_locks({at("prr.lck")}, std::chrono::milliseconds(0));
     EXPECT_EQ(taken(r), c.dead);
     if (c.dead) continue;

@@ -103,16 +103,21 @@ class LockHeldByAnotherProcess {
 
 // A command prefix that runs what follows as another computer: a namespace
 // of its own for the host name and the mounts, in which the computer's boot
-// and persistent identity are others, and so is its disk's /var/tmp. Empty where such a namespace cannot be
-// made here (no privilege); why in why_not().
+// and persistent identity are others, and so is its disk's /var/tmp (the
+// folder `var_tmp`, else one in `scratch`): with this computer's host name,
+// machine identity and /var/tmp folder, this computer in another boot. Empty
+// where such a namespace cannot be made here (no privilege); why in
+// why_not().
 class AnotherComputer {
  public:
   AnotherComputer(const std::filesystem::path& scratch, const std::string& host = "far-station",
                   const std::string& boot = "0f0e0d0c-0b0a-4909-8807-060504030201",
-                  const std::string& machine = "feedfacefeedfacefeedfacefeedface") {
+                  const std::string& machine = "feedfacefeedfacefeedfacefeedface",
+                  std::filesystem::path var_tmp = {}) {
     std::filesystem::create_directories(scratch);
     const auto script = scratch / "as_another_computer.sh", boot_file = scratch / ("boot-" + boot),
-               machine_file = scratch / ("machine-" + machine), var_tmp = scratch / "var-tmp";
+               machine_file = scratch / ("machine-" + machine);
+    if (var_tmp.empty()) var_tmp = scratch / "var-tmp";
     std::filesystem::create_directories(var_tmp);
     write_bytes(boot_file, boot + "\n");
     write_bytes(machine_file, machine + "\n");
