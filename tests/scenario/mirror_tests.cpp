@@ -124,6 +124,12 @@ TEST(Mirror, EveryUserOfTheComputerStartsAndStoresInItsAllUsersFolderWhoeverMade
     EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
     EXPECT_EQ(r.out.find("MSGBOX Сообщение"), std::string::npos) << r.out;
   };
+  const auto left_by_saves = [](const fs::path& folder) {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (dorv::testing::left_by_a_save(e.path().filename().string())) names += e.path().filename().string() + " ";
+    return names;
+  };
   const auto rename_2 = [](const std::string& name, const std::string& then = "") {
     return "select Form1.ListView1 2-T\nclick Form1.Command1\ntype Form4.Text3 " + name + "\nanswer Yes\n" + then +
            "click Form4.Command3\n";
@@ -154,18 +160,11 @@ TEST(Mirror, EveryUserOfTheComputerStartsAndStoresInItsAllUsersFolderWhoeverMade
     EXPECT_EQ(object_in(a.mirror() / "2in.prr"), L"Склад первого");
     ASSERT_EQ(a.run(rename_2("Склад", "stop-after-save-step 8\n")).exit_code, dorv::scenario::kStoppedInSave);
     ASSERT_TRUE(fs::exists(a.mirror_lock()));
-    const auto staged = [&a] {
-      for (const auto& e : fs::directory_iterator(a.mirror()))
-        if (dorv::testing::left_by_a_save(e.path().filename().string())) return true;
-      return false;
-    };
-    ASSERT_TRUE(staged());
+    ASSERT_NE(left_by_saves(a.mirror()), "");
     without_a_box(b, rename_2("Склад второго"));
     EXPECT_EQ(object_in(a.mirror() / "2in.prr"), L"Склад второго");
-    for (const fs::path& folder : {computer, a.mirror()})
-      for (const auto& e : fs::directory_iterator(folder))
-        EXPECT_TRUE(e.path().filename() == "Perform" || !dorv::testing::left_by_a_save(e.path().filename().string()))
-            << e.path();
+    EXPECT_FALSE(fs::exists(a.mirror_lock()));
+    EXPECT_EQ(left_by_saves(computer) + left_by_saves(a.mirror()), "");
   }
 }
 
