@@ -15,6 +15,8 @@
 #include "text/filename.h"
 #include "storage/atomic_file.h"
 #include "storage/line_file.h"
+#include "storage/link_rule.h"
+#include "storage/shared_folder.h"
 #include "text/strings.h"
 
 namespace dorv::sys {
@@ -208,6 +210,12 @@ bool file_exists(std::wstring_view name) {
   return fs::is_regular_file(resolve(name), ec);
 }
 
+int why_no_file(std::wstring_view name) {
+  struct stat st {};
+  if (::stat(resolve(name).c_str(), &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+  return no_file_to_read(st.st_mode);
+}
+
 bool folder_exists(std::wstring_view name) {
   std::error_code ec;
   return fs::is_directory(resolve(name), ec);
@@ -316,7 +324,7 @@ void make_folder(std::wstring_view name) {
   const fs::path p = resolve(name);
   std::error_code ec;
   if (fs::exists(p, ec)) fail(FsError::PathFileAccess, name, FileError::Step::CreateFolder, EEXIST);
-  if (::mkdir(p.c_str(), 0777) != 0) fail(FsError::PathFileAccess, name, FileError::Step::CreateFolder, errno);
+  if (const int err = make_shared_folder(p)) fail(FsError::PathFileAccess, name, FileError::Step::CreateFolder, err);
 }
 
 void create_empty(std::wstring_view name) {

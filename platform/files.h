@@ -54,6 +54,11 @@ class ListingScope {
 
 bool file_exists(std::wstring_view name);    // a regular file
 bool folder_exists(std::wstring_view name);  // a folder
+// Why the name is no regular file: 0 where it is one, ENOENT where nothing
+// stands at it, else what this user meets there (a file or a folder on its
+// way that may not be read, a folder, a named pipe ...), as FileError tells
+// it: a file out of this user's reach is no missing file.
+int why_no_file(std::wstring_view name);
 
 // Directory look-up with the wildcards "*" and "?" in the last part of the
 // pattern: the names (without folder) of the matching regular files, sorted.
@@ -88,7 +93,9 @@ bool delete_if_exists(std::wstring_view name);
 // Deletes every file matching a wildcard pattern; FsError FileNotFound when
 // none matches. Stops at the first file that cannot be deleted.
 void delete_files(std::wstring_view pattern);
-// Creates one folder; FsError PathFileAccess when it exists or cannot be made.
+// Creates one folder, as open to the users as the folder it lies in
+// (storage/shared_folder.h); FsError PathFileAccess when it exists or cannot
+// be made.
 void make_folder(std::wstring_view name);
 // Creates an empty file (or empties an existing one).
 void create_empty(std::wstring_view name);

@@ -1,6 +1,7 @@
 #include "register/cut_saves.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,11 @@ void recover_saves_at_start(Modul1::RegisterState& state) {
   }
   for (const auto& s : stuck)
     ui::msg_box(stuck_save_text(s), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, L"Сообщение");
+  // A folder that another user made for themselves alone hides whatever a
+  // crash left in it: nothing says there is nothing to finish.
+  for (const auto& e : unreadable_folders(recovery_folders(Modul1::storage_places(state), RecoveryMoment::Start)))
+    ui::msg_box(e.message() + L" Сохранение, прерванное сбоем, если оно осталось в этой папке, не удается завершить.",
+                ui::MsgButtons::OK, ui::MsgIcon::Exclamation, L"Сообщение");
 }
 
 std::optional<std::wstring> finish_saves_of(Modul1::RegisterState& state, long long n) {
@@ -124,10 +130,13 @@ std::wstring stuck_save_text(const StuckSave& stuck) {
            L"папка с тем же именем здесь — ее копия. Сохранение завершит запуск программы на том рабочем месте. "
            L"Журнал сохранения: " +
            sys::name_of(stuck.journal) + L". Если той папки больше нет, удалите журнал.";
+  // A folder this user may not read may well be there.
+  const std::wstring why_not_found =
+      stuck.error.error_number() == ENOENT ? L", а этой папки нет." : L". " + stuck.error.message();
   if (stuck.waits_for)
     return L"Сохранение, прерванное сбоем, не удается завершить: оно ждет папку " +
-           sys::name_of(stuck.waits_for->path) + L", где решается, завершить его или отменить, а этой папки нет. "
-           L"Журнал сохранения: " + sys::name_of(stuck.journal) + (files.empty() ? L"" : L" (файлы " + files + L")") +
+           sys::name_of(stuck.waits_for->path) + L", где решается, завершить его или отменить" + why_not_found +
+           L" Журнал сохранения: " + sys::name_of(stuck.journal) + (files.empty() ? L"" : L" (файлы " + files + L")") +
            L". Пока он не удален, эти файлы не сохраняются и не удаляются. Если папка перенесена или недоступна, "
            L"верните ее и повторите попытку; если ее больше нет, удалите журнал.";
   return L"Сохранение, прерванное сбоем, не удается завершить. " + stuck.error.message() + L" Журнал сохранения: " +

@@ -13,6 +13,7 @@
 #include "register/cut_saves.h"
 #include "register/number_claim.h"
 #include "storage/line_file.h"
+#include "storage/shared_folder.h"
 #include "text/codepage.h"
 #include "text/strings.h"
 
@@ -83,6 +84,7 @@ void Form1::form_load() {
   register_state_.StorageFolder =
       sys::file_exists(kNoMirrorFile) ? std::wstring() : sys::all_users_folder() + L"\\VIRN-Dorv\\Perform";
   read_register_prefix();
+  widen_storage_folders();
   // A save that a crash cut short is finished or undone before anything
   // reads or copies the stored calculations, and a lock its program left
   // goes with it; the number of a new calculation that the last run left
@@ -189,6 +191,13 @@ void Form1::make_register_folders() {
       // that needs it.
     }
   }
+}
+
+void Form1::widen_storage_folders() {
+  const StoragePlaces places = Modul1::storage_places(register_state_);
+  for (const auto& folder : {places.computer_folder, places.mirror, places.program_perform, places.register_perform,
+                             sys::resolve(Modul1::kDrawingVersionsFolder)})
+    if (!folder.empty()) widen_shared_folder(folder);
 }
 
 void Form1::read_register_prefix() {

@@ -154,6 +154,10 @@ class Form1 : public ui::Form {
   // perform and versii in the program folder, and perform of a shared
   // register, when they are missing.
   void make_register_folders();
+  // The folders of the stored calculations that an earlier version made
+  // under its user's umask, opened as they are made now
+  // (storage/shared_folder.h), at that user's start.
+  void widen_storage_folders();
   // A copy of a catalog kept for the user in the register's folder (prr1.kat,
   // prr2.kat); the program never reads it.
   void copy_for_user(const std::wstring& from, const std::wstring& to);

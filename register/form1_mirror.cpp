@@ -3,6 +3,7 @@
 // the catalog made anew from what was copied, and what the user is told.
 #include "register/form1.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "register/modul1.h"
 #include "register/registerlock.h"
 #include "storage/mirror_copy.h"
+#include "storage/shared_folder.h"
 #include "text/codepage.h"
 #include "text/strings.h"
 
@@ -61,7 +63,11 @@ void Form1::copy_mirror_at_start() {
   try {
     // The mirror is made and filled under its lock: another program folder
     // of this computer may make it or store into it at the same moment.
-    fs::create_directories(places.computer_folder);
+    // The computer's folder is every user's who may use the all-users
+    // folder it lies in, whoever made it.
+    fs::create_directories(places.computer_folder.parent_path());
+    if (const int err = make_shared_folder(places.computer_folder); err && err != EEXIST)
+      throw FileError(places.computer_folder, FileError::Step::CreateFolder, err);
     const MirrorLock lock(register_state_);
     if (start_copy_way(places) == StartCopyWay::None) return;
     // The catalog is made anew from the copied files.

@@ -2,6 +2,8 @@
 // way back to the register when a calculation form closes.
 #include "register/form1.h"
 
+#include <cerrno>
+
 #include "platform/files.h"
 #include "platform/host.h"
 #include "register/modul1.h"
@@ -30,9 +32,20 @@ void Form1::Command1_Click() {
                 MsgIcon::Exclamation, L"Сообщение");
     return;
   }
-  if (!sys::file_exists(register_state_.StoredInputPath) || !sys::file_exists(register_state_.StoredReportPath)) {
-    ui::msg_box(L"Исходный файл не найден.", MsgButtons::OK, MsgIcon::None, L"Сообщение");
-    return;
+  // A stored file that is there but out of this user's reach is told as
+  // such, never as missing.
+  for (const std::wstring* stored : {&register_state_.StoredInputPath, &register_state_.StoredReportPath}) {
+    const int why = sys::why_no_file(*stored);
+    if (why == ENOENT) {
+      ui::msg_box(L"Исходный файл не найден.", MsgButtons::OK, MsgIcon::None, L"Сообщение");
+      return;
+    }
+    if (why != 0) {
+      ui::msg_box(L"Расчет " + trim(register_state_.SelectedCalcNumber) + L" не открыт. " +
+                      FileError(sys::resolve(*stored), FileError::Step::Read, why).message(),
+                  MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+      return;
+    }
   }
   try {
     Modul1::PrepareWorkingFiles();

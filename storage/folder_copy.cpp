@@ -10,6 +10,7 @@
 #include "storage/atomic_file.h"
 #include "storage/bounded_read.h"
 #include "storage/save_set.h"
+#include "storage/shared_folder.h"
 #include "text/filename.h"
 
 namespace dorv {
@@ -40,10 +41,9 @@ FolderCopy copy_folder_whole(const fs::path& from, const fs::path& to,
   const fs::path building = parent / (std::string(kSaveFilePrefix) + "copy-" + to.filename().string() + ".tmp");
   std::error_code ec;
   fs::remove_all(building, ec);  // a copy a crash cut short
-  if (!fs::create_directory(building, ec)) throw FileError(building, FileError::Step::CreateFolder, ec.value());
-  // A folder every user of the computer reads, whatever the maker's umask.
-  fs::permissions(building, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
-                  fs::perm_options::add, ec);
+  // Whoever may use the folder it goes into may use it, whatever the
+  // maker's umask: a start of another user removes it when a crash left it.
+  if (const int err = make_shared_folder(building)) throw FileError(building, FileError::Step::CreateFolder, err);
 
   std::vector<std::string> names;
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {

@@ -1,6 +1,7 @@
 #include "storage/save_recovery.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,23 @@ bool exists_here(const fs::path& path) {
 bool gone(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// 0 where this user may list the folder standing there and enter it, else
+// why not.
+int looking_refused(const fs::path& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Why a folder that a journal names is not found: ENOENT where it is not
+// there (nothing stands at its path, or another folder does), else why this
+// user cannot look (it, or a folder on its way, may not be read), and then
+// it may well be there.
+int why_not_found(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+  const int refused = S_ISDIR(st.st_mode) ? looking_refused(folder) : 0;
+  return refused ? refused : ENOENT;
 }
 
 // The plain files, and whatever stands at a journal's name: a folder or a
@@ -324,8 +342,12 @@ struct Recovery {
     const auto was_decided = decided(f, folders);
     if (!was_decided) {
       // I4: the deciding folder is found nowhere (moved out of reach, a
-      // share not mounted, a register given up): the share waits, told.
-      stuck(f, FileError(f.journal->deciding.path, FileError::Step::Find, ENOENT), f.journal->deciding);
+      // share not mounted, a register given up, a folder this user may not
+      // read): the share waits, told.
+      const fs::path& folder = f.journal->deciding.path;
+      const int why = recovery::why_not_found(folder);
+      stuck(f, FileError(folder, why == ENOENT ? FileError::Step::Find : FileError::Step::ReadFolder, why),
+            f.journal->deciding);
       return;
     }
     if (!*was_decided) {
@@ -490,6 +512,18 @@ bool save_files_left(const std::vector<fs::path>& folders) {
     if (left) return true;
   }
   return false;
+}
+
+std::vector<FileError> unreadable_folders(const std::vector<fs::path>& folders) {
+  std::vector<FileError> out;
+  for (const auto& folder : folders) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const int refused = recovery::looking_refused(folder);
+    if (refused && std::none_of(out.begin(), out.end(), [&](const FileError& e) { return e.path() == folder; }))
+      out.emplace_back(folder, FileError::Step::ReadFolder, refused);
+  }
+  return out;
 }
 
 std::vector<UnfinishedFile> unfinished_files(const std::vector<fs::path>& folders) {

@@ -76,6 +76,10 @@ struct UnfinishedFile {
   std::filesystem::path file, journal;
 };
 std::vector<UnfinishedFile> unfinished_files(const std::vector<std::filesystem::path>& folders);
+// The folders that stand but that this user may not list or enter (a folder
+// another user made for themselves alone): what a crash left there can be
+// neither found nor finished by this user. Each told as it could not be read.
+std::vector<FileError> unreadable_folders(const std::vector<std::filesystem::path>& folders);
 
 // ---- the recovery's steps, each on its own
 namespace recovery {

@@ -18,6 +18,7 @@ const wchar_t* step_text(FileError::Step step) {
     case FileError::Step::Delete: return L"Не удалось удалить файл";
     case FileError::Step::CreateFolder: return L"Не удалось создать папку";
     case FileError::Step::Find: return L"Не найден файл";
+    case FileError::Step::ReadFolder: return L"Не удалось прочитать папку";
   }
   return L"Не удалось обработать файл";
 }

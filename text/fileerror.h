@@ -13,7 +13,7 @@ namespace dorv {
 class FileError : public std::runtime_error {
  public:
   // What was being done when the file system refused.
-  enum class Step { Read, Create, Write, Replace, Copy, Rename, Delete, CreateFolder, Find };
+  enum class Step { Read, Create, Write, Replace, Copy, Rename, Delete, CreateFolder, Find, ReadFolder };
 
   // error_number is the system's errno for the failure (0 when there is none).
   FileError(const std::filesystem::path& path, Step step, int error_number);

@@ -684,6 +684,40 @@ TEST(CrashRecovery, ASaveCutShortUnderAStrictUmaskIsFinishedByAnotherUser) {
   EXPECT_GT(steps, 10);
 }
 
+TEST(CrashRecovery, AShareWaitingForAFolderAnotherUserKeepsToThemselvesIsToldAsOutOfReach) {
+  // Two users of one computer, each with a register of their own, share
+  // its mirror; the first keeps their program folder to themselves. Their
+  // save stops with its share of the mirror waiting for their perform
+  // folder: the second user is told that that folder may not be read (not
+  // that it is gone), and the first user's start finishes the save.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user here";
+  const auto whole_new = stored_whole_in_a_folder_of_its_own();
+  ASSERT_FALSE(whole_new.empty());
+  ScenarioFolder a(false, quick_folder()), b(false, quick_folder());
+  a.use_mirror();
+  b.share_mirror_of(a);
+  const fs::path all_users = a.mirror().parent_path().parent_path();
+  fs::create_directories(all_users);
+  fs::permissions(all_users, fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_TRUE(a.export_example());
+  a.run_as_user(65533, "077");
+  b.run_as_user(65534, "022");
+  fs::permissions(a.dir(), fs::perms::owner_all);
+  ASSERT_EQ(a.run(save_new_network(12)).exit_code, dorv::scenario::kStoppedInSave);
+  bool waits = false;
+  for (const auto& e : fs::directory_iterator(a.mirror())) waits = waits || e.path().extension() == ".jrn";
+  ASSERT_TRUE(waits);
+  const fs::path perform = a.dir() / "perform";
+  const auto start = b.run("answer OK\n" + kShow);
+  EXPECT_EQ(start.exit_code, 0) << start.err << start.out;
+  EXPECT_NE(start.out.find("оно ждет папку " + perform.string() + ", где решается, завершить его или отменить. "
+                           "Не удалось прочитать папку «" + perform.string() + "»: нет прав доступа."),
+            std::string::npos)
+      << start.out;
+  start_in_turn({&a, &b});
+  expect_whole_and_mirrored(perform, a.mirror(), 1, whole_new);
+}
+
 TEST(CrashRecovery, WhatAWritingOfTheComputersIdentifierLeftGoesAtTheNextStart) {
   // A kill while the computer's identifier was written: nothing else is
   // left anywhere.

@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "tests/scenario/runner.h"
 #include "tests/scenario/scenario.h"
+#include "tests/support/left_by_a_save.h"
 
 namespace {
 
@@ -102,6 +104,67 @@ TEST_F(MirrorOfAnotherUser, ACalculationIsStoredAndTheUserToldThatTheMirrorWasNo
     EXPECT_NE(deleted.out.find("Расчет 5-T удален, но его копия в папке " + mirror + " не удалена. "), std::string::npos)
         << deleted.out;
     EXPECT_EQ(listed(deleted.out).find("5-T"), std::string::npos);
+  }
+}
+
+TEST(Mirror, EveryUserOfTheComputerStartsAndStoresInItsAllUsersFolderWhoeverMadeIt) {
+  // Two users, each with a program folder of their own, share the
+  // computer's all-users folder, which every user may write. The first
+  // makes VIRN-Dorv under one umask, the second starts and stores under the
+  // other. Each replaces a file the other stored there, and clears what the
+  // other's crash left: the start's copy cut short, dead locks, a save's
+  // temporaries.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user here";
+  const auto object_in = [](const fs::path& file) {
+    const auto bytes = dorv::try_read_bytes(file);
+    return bytes ? dorv::split_lines(dorv::from_cp1251(*bytes)).at(1) : L"<missing>";
+  };
+  const auto without_a_box = [](const ScenarioFolder& w, const std::string& script) {
+    const auto r = w.run(script);
+    EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_EQ(r.out.find("MSGBOX Сообщение"), std::string::npos) << r.out;
+  };
+  const auto left_by_saves = [](const fs::path& folder) {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (dorv::testing::left_by_a_save(e.path().filename().string())) names += e.path().filename().string() + " ";
+    return names;
+  };
+  const auto rename_2 = [](const std::string& name, const std::string& then = "") {
+    return "select Form1.ListView1 2-T\nclick Form1.Command1\ntype Form4.Text3 " + name + "\nanswer Yes\n" + then +
+           "click Form4.Command3\n";
+  };
+  for (const auto& [first_umask, second_umask] : {std::pair{"022", "077"}, std::pair{"077", "022"}}) {
+    SCOPED_TRACE(std::string("VIRN-Dorv made under umask ") + first_umask);
+    constexpr uid_t kFirst = 65533, kSecond = 65534;
+    ScenarioFolder a(true, quick_folder()), b(true, quick_folder());
+    a.use_mirror();
+    b.share_mirror_of(a);
+    const fs::path computer = a.mirror().parent_path();
+    fs::create_directories(computer.parent_path());
+    fs::permissions(computer.parent_path(), fs::perms::all | fs::perms::sticky_bit);
+    for (const auto& [w, user, umask] : {std::tuple{&a, kFirst, first_umask}, std::tuple{&b, kSecond, second_umask}}) {
+      ASSERT_TRUE(w->export_example());
+      w->run_as_user(user, umask);
+    }
+    // The first user's first start stops inside its copy of perform into
+    // the new mirror, its locks left; the second user's first start makes
+    // the mirror instead, and stores a new network there.
+    ASSERT_EQ(a.run("stop-after-save-step 2\n" + kShow).exit_code, dorv::scenario::kStoppedInSave);
+    ASSERT_FALSE(fs::exists(a.mirror()));
+    without_a_box(b, kSaveNewNetwork);
+    EXPECT_TRUE(fs::exists(a.mirror() / "5in.prr"));
+    // Each stores an example over the other's file in the mirror; a save of
+    // the first stops in between with its files staged there.
+    without_a_box(a, rename_2("Склад первого"));
+    EXPECT_EQ(object_in(a.mirror() / "2in.prr"), L"Склад первого");
+    ASSERT_EQ(a.run(rename_2("Склад", "stop-after-save-step 8\n")).exit_code, dorv::scenario::kStoppedInSave);
+    ASSERT_TRUE(fs::exists(a.mirror_lock()));
+    ASSERT_NE(left_by_saves(a.mirror()), "");
+    without_a_box(b, rename_2("Склад второго"));
+    EXPECT_EQ(object_in(a.mirror() / "2in.prr"), L"Склад второго");
+    EXPECT_FALSE(fs::exists(a.mirror_lock()));
+    EXPECT_EQ(left_by_saves(computer) + left_by_saves(a.mirror()), "");
   }
 }
 

@@ -59,6 +59,16 @@ class ScenarioFolder {
   }
   // Every run goes through this command first (another computer's view).
   void run_through(const std::string& wrapper) { wrapper_ = wrapper; }
+  // Every run by another user of this computer (only root may), under a
+  // umask of their own, in the supplementary groups given ("4242,4243"; none
+  // when empty). The program folder is given to that user.
+  void run_as_user(uid_t user, const std::string& umask, const std::string& groups = "") {
+    for (const auto& e : fs::recursive_directory_iterator(dir())) (void)::lchown(e.path().c_str(), user, user);
+    (void)::lchown(dir().c_str(), user, user);
+    const std::string id = std::to_string(user);
+    run_through("sh -c 'umask " + umask + " && exec \"$@\"' sh setpriv --reuid=" + id + " --regid=" + id +
+                (groups.empty() ? " --clear-groups " : " --groups=" + groups + " "));
+  }
   // The all-users mirror on: its folder lies beside the program folder.
   void use_mirror() {
     fs::remove(dir() / "nozapas.txt");

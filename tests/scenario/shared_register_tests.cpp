@@ -5,6 +5,8 @@
 // folders lie in memory (quick_folder), as quick as a shared folder on the
 // network.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "register/catalog.h"
 #include "storage/lock_liveness.h"
+#include "tests/scenario/runner.h"
 #include "tests/scenario/scenario.h"
 #include "tests/support/lock_holder.h"
 
@@ -246,6 +249,71 @@ TEST_F(SharedRegister, DeadBreakLocksLeftByCrashesBlockNeitherTheStartNorASave) 
     for (const char* name : left) EXPECT_FALSE(fs::exists(shared_ / name)) << name;
   }
   EXPECT_EQ(catalog().size(), 1u);
+}
+
+TEST(GroupRegister, AMemberFinishesTheCreatorsCutSaveOrIsToldWhyNot) {
+  // A register that a group shares (its folder setgid, the group's to
+  // write). Its creator's first start makes perform under umask 077, by
+  // this version or by an earlier one (which left it as mkdir made it); a
+  // save of theirs is stopped with 3in.prr in place and 3res.prr not yet.
+  // Another member starts next.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user here";
+  const auto line_of_3 = [](const std::string& out) {
+    const std::string list = out.substr(out.rfind("Form1.ListView1 ="));
+    const auto at = list.find("3-R");
+    return at == std::string::npos ? std::string() : list.substr(at, list.find('\n', at) - at);
+  };
+  const std::string kOpen3 = "select Form1.ListView1 3-R\nclick Form1.Command1\n";
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "perform made by an earlier version" : "perform made by this version");
+    ScenarioFolder creator(true, quick_folder()), member(false, quick_folder());
+    const fs::path shared = creator.beside("shared");
+    fs::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, 4242), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+    for (const ScenarioFolder* w : {&creator, &member}) w->put("ined1", dorv::from_utf8(shared.string()) + L"/\r\n");
+    creator.run_as_user(65533, "077", "4242");
+    member.run_as_user(65534, "022", "4242");
+    ASSERT_EQ(creator.run("show Form1\n").exit_code, 0);
+    const auto cut = creator.run(kOpen3 + "type Form2.Text3 Новое здание\nanswer Yes\nclick Form2.Command1\n"
+                                          "answer Yes\nstop-after-save-step 5\nclick Form2.Command3\n");
+    ASSERT_EQ(cut.exit_code, dorv::scenario::kStoppedInSave) << cut.err << cut.out;
+    const fs::path perform = shared / "perform";
+    if (earlier) {
+      // As mkdir made it under that umask.
+      ASSERT_EQ(::chmod(perform.c_str(), 02700), 0);
+    }
+    if (!earlier) {
+      // The member finishes it without a word, and opens it.
+      const auto start = member.run("show Form1.ListView1\n" + kOpen3 + "show Form2\n");
+      EXPECT_EQ(start.exit_code, 0) << start.err << start.out;
+      EXPECT_EQ(start.out.find("MSGBOX"), std::string::npos) << start.out;
+      EXPECT_EQ(line_of_3(start.out), "3-R | 21/11 | Новое здание");
+      EXPECT_NE(start.out.find("Form2 = shown"), std::string::npos) << start.out;
+      continue;
+    }
+    // The member cannot look into it: told so at the start, and at the
+    // opening the file is told as out of reach, not as missing.
+    const auto start = member.run("answer OK\nshow Form1.ListView1\nanswer OK\n" + kOpen3);
+    EXPECT_EQ(start.exit_code, 0) << start.err << start.out;
+    EXPECT_NE(start.out.find("MSGBOX Сообщение | Не удалось прочитать папку «" + perform.string() +
+                             "»: нет прав доступа. Сохранение, прерванное сбоем, если оно осталось в этой папке, не "
+                             "удается завершить. | OK -> OK\n"),
+              std::string::npos)
+        << start.out;
+    EXPECT_NE(start.out.find("MSGBOX Сообщение | Расчет 3-R не открыт. Не удалось прочитать файл «" +
+                             (perform / "3in.prr").string() + "»: нет прав доступа. | OK -> OK\n"),
+              std::string::npos)
+        << start.out;
+    // The creator's next start opens the folder as it is made now, and
+    // finishes the save; then the member starts without a word.
+    const auto again = creator.run("show Form1.ListView1\n");
+    EXPECT_EQ(again.out.find("MSGBOX"), std::string::npos) << again.out;
+    EXPECT_EQ(fs::status(perform).permissions() & fs::perms::group_all, fs::perms::group_all);
+    const auto after = member.run("show Form1.ListView1\n");
+    EXPECT_EQ(after.out.find("MSGBOX"), std::string::npos) << after.out;
+    EXPECT_EQ(line_of_3(after.out), "3-R | 21/11 | Новое здание");
+  }
 }
 
 }  // namespace
