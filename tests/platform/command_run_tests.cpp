@@ -109,13 +109,17 @@ TEST(CommandRun, AKilledProgramsRunEndsWithItsKeeperLast) {
   ASSERT_TRUE(dorv::testing::alive(keeper));
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
-  // Looked at until all is gone: never the keeper before the rest.
+  // Looked at until all is gone: never the keeper before the rest. The
+  // keeper is looked at first: a run process seen alive after the keeper was
+  // seen gone outlived it, while one seen alive just before may end, and be
+  // reaped by a keeper that then ends, before the keeper is looked at.
   bool keeper_went_first = false;
   EXPECT_TRUE(until(
       [&] {
+        const bool keeper_gone = !dorv::testing::alive(keeper);
         const bool run_left = !dorv::testing::alive_of(run).empty();
-        keeper_went_first = keeper_went_first || (run_left && !dorv::testing::alive(keeper));
-        return !run_left && !dorv::testing::alive(keeper);
+        keeper_went_first = keeper_went_first || (run_left && keeper_gone);
+        return !run_left && keeper_gone;
       },
       dorv::sys::kCommandRunGrace + 3s));
   EXPECT_FALSE(keeper_went_first);
