@@ -61,6 +61,10 @@ void set_storage_paths(long long n) {
 }
 
 void PrepareWorkingFiles() {
+  // An export cut while its files were put in place is finished before the
+  // working files are made: its journal would otherwise put some of its
+  // files over them later.
+  sys::finish_cut_export(sys::resolve(sys::kNetworkExportFile));
   // A dozen working files, most of them not there yet, and the stored ones:
   // each folder listed once to find them.
   const sys::ListingScope listings;
