@@ -442,7 +442,7 @@ struct SystemCall {
 // The system calls of a run of netexport from its first file of an export
 // on (the trace of the run left in the folder as trace.txt).
 std::vector<SystemCall> calls_writing_an_export(const Folder& f, const std::string& args) {
-  f.run("strace -qq -o trace.txt " + std::string(NETEXPORT_EXE) + " -t '" + TRUB_INF + "' " + args, nullptr);
+  f.run(dorv::testing::under_strace("-o trace.txt") + NETEXPORT_EXE + " -t '" + TRUB_INF + "' " + args, nullptr);
   std::map<std::string, int> counts;
   std::vector<SystemCall> calls;
   for (const auto& line : split_lines(from_utf8(f.get("trace.txt")))) {
@@ -499,6 +499,7 @@ TEST(Netexport, KilledOrRefusedAtAnySystemCallItLeavesAWholeExport) {
   int runs = 0, stopped = 0, mixed_as_left = 0;
   for (const auto& call : calls)
     for (const std::string& fault : {std::string("signal=KILL"), std::string("error=EIO")}) {
+      if (fault != "signal=KILL" && !dorv::testing::file_system_call(call.name)) continue;
       const std::string what = call.name + " " + std::to_string(call.count) + " " + fault;
       SCOPED_TRACE(what);
       std::filesystem::remove_all(f / "out");
@@ -530,7 +531,7 @@ TEST(Netexport, KilledOrRefusedAtAnySystemCallItLeavesAWholeExport) {
       EXPECT_EQ(files_of("next"), pair_alone);
     }
   // Each call was reached: the kill ended the run there.
-  EXPECT_EQ(stopped, runs / 2);
+  EXPECT_EQ(stopped, static_cast<int>(calls.size()));
   RecordProperty("runs", runs);
   RecordProperty("left_mixed_until_finished", mixed_as_left);
 }

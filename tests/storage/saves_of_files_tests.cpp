@@ -29,12 +29,20 @@ class CutSavesOfFiles : public ::testing::Test {
     fs::create_directories(dir_);
     write_bytes(dir_ / "a.ko2", "old network");
     write_bytes(dir_ / "a.kms", "old scheme");
-    // Another file's set, cut once decided, and another file's temporary.
-    stop_after(2, [this] {
+    // Another file's set, cut once decided (here, so that the export's
+    // journal, written by a child of this process, is named anew), and
+    // another file's temporary.
+    struct Cut {};
+    SaveSet::after_step = [steps = 0]() mutable {
+      if (++steps == 2) throw Cut{};
+    };
+    try {
       SaveSet other;
       other.stage(dir_ / "b.txt", "new b");
       other.commit();
-    });
+    } catch (const Cut&) {
+    }
+    SaveSet::after_step = nullptr;
     write_bytes(dir_ / ".dorv-c.txt.tmp7", "c");
     others_ = hidden_files();
   }
