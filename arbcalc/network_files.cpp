@@ -1,6 +1,7 @@
 #include "arbcalc/network_files.h"
 
 #include "arbmodel/form_texts.h"
+#include "platform/network_export.h"
 #include "platform/program_files.h"
 
 namespace dorv::arb {
@@ -14,6 +15,11 @@ std::wstring cannot_write_problem(const std::wstring& name) {
 }  // namespace
 
 NetworkImport import_network(Form4State& s, NetworkFormTexts& f, const std::wstring& stored_input_path) {
+  // An export cut while its files were put in place is finished first: an
+  // export present is imported, and never its network file with another
+  // export's scheme.
+  if (const auto cut = sys::finish_cut_export(sys::resolve(sys::kNetworkExportFile)))
+    return refused_import(*cut + L" Исходные данные расчета не изменены.");
   const ImportSource source = sys::file_exists(sys::kNetworkExportFile)
                                   ? ImportSource{true, read_file_lines(sys::kNetworkExportFile)}
                                   : ImportSource{false, read_file_lines(s.imported.NetworkFileName)};

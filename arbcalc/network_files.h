@@ -34,7 +34,9 @@ inline bool write_file_lines(const std::wstring& name, const std::vector<std::ws
 
 // Imports the network data into the form's values `s` and the fields of
 // `f`: from the export rezult.ko2 when there is one, which is deleted once
-// the network data file holds it, else from the network data file. The
+// the network data file holds it, else from the network data file. An export
+// cut while its files were put in place is finished first; one that cannot
+// be is told, and nothing is imported. The
 // values change only when every working file of the import was written; a
 // file that cannot be written is told. A damaged file of a calculation
 // opened from the register is named by `stored_input_path` (empty

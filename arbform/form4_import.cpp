@@ -10,6 +10,7 @@
 #include "arbform/scheme.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/network_export.h"
 #include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/modul1.h"
@@ -88,6 +89,12 @@ bool Form4::LoadGraphicsData() {
 }
 
 void Form4::Command4_Click() {
+  // Whether an export is there is told of a whole one: one cut while its
+  // files were put in place is finished first.
+  if (const auto cut = sys::finish_cut_export(sys::resolve(sys::kNetworkExportFile))) {
+    ui::msg_box(*cut, MsgButtons::OK, MsgIcon::Exclamation, L"Сообщение");
+    return;
+  }
   if (!sys::file_exists(sys::kNetworkExportFile) || !reg::nonempty_file(sys::kSchemeFile)) {
     ui::msg_box(L"Внимание! Подготовленные приложением ВИРН-Дорв Графика данные отсутствуют.", MsgButtons::OK,
                 MsgIcon::None, L"Сообщение");

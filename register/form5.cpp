@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/network_export.h"
 #include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/form1.h"
@@ -69,6 +70,12 @@ bool import_network(const std::filesystem::path& folder, Modul1::RegisterState& 
   sys::set_current_folder(folder);
   if (!chosen) return false;
   register_state.ChosenImportFile = sys::name_of(*chosen);
+  // An export cut while its files were put in place is finished first, so
+  // that its network file is never taken with the scheme of another.
+  if (const auto cut = sys::finish_cut_export(*chosen)) {
+    ui::msg_box(L"Данные не загружены. " + *cut, MsgButtons::OK, MsgIcon::Critical, L"Сообщение");
+    return false;
+  }
   // The dialog names the file as this machine does: its path is used as it
   // stands, never read as a name of the program, in which a "\" inside a
   // file name would separate folders and name another file.

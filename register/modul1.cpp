@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/network_export.h"
 #include "platform/program_files.h"
 #include "register/fileops.h"
 #include "register/cut_saves.h"
@@ -60,6 +61,10 @@ void set_storage_paths(long long n) {
 }
 
 void PrepareWorkingFiles() {
+  // An export cut while its files were put in place is finished before the
+  // working files are made: its journal would otherwise put some of its
+  // files over them later.
+  sys::finish_cut_export(sys::resolve(sys::kNetworkExportFile));
   // A dozen working files, most of them not there yet, and the stored ones:
   // each folder listed once to find them.
   const sys::ListingScope listings;
@@ -112,6 +117,9 @@ void PrepareWorkingFiles() {
 }
 
 void ClearWorkingFiles() {
+  // An export cut while its files were put in place is finished before its
+  // files go: its journal would otherwise put some of them back later.
+  sys::finish_cut_export(sys::resolve(sys::kNetworkExportFile));
   const sys::ListingScope listings;
   for (const wchar_t* name :
        {sys::kEnglishNameFile, sys::kEnglishReportFile, sys::kNetworkExportFile, sys::kReportFile, sys::kSchemeFile,

@@ -85,6 +85,22 @@ void write_temporary_with(const fs::path& path, const std::function<bool(int fd)
   }
 }
 
+// What writes the parts that produce gives into a file's descriptor.
+std::function<bool(int fd)> writer_of_parts(const std::function<void(const ByteSink& put)>& produce) {
+  return [&produce](int fd) {
+    bool written = true;
+    int error = 0;
+    produce([&](std::string_view part) {
+      if (written && !write_all(fd, part)) {
+        written = false;
+        error = errno;
+      }
+    });
+    errno = error;
+    return written;
+  };
+}
+
 // The replacement itself; flush says whether the file and the folder are
 // flushed to the disk on the way.
 void replace_whole(const fs::path& path, const std::function<bool(int fd)>& write, bool flush) {
@@ -110,21 +126,7 @@ void replace_bytes(const fs::path& path, std::string_view bytes) {
 }
 
 void replace_bytes_in_parts(const fs::path& path, const std::function<void(const ByteSink& put)>& produce) {
-  replace_whole(
-      path,
-      [&](int fd) {
-        bool written = true;
-        int error = 0;
-        produce([&](std::string_view part) {
-          if (written && !write_all(fd, part)) {
-            written = false;
-            error = errno;
-          }
-        });
-        errno = error;
-        return written;
-      },
-      false);
+  replace_whole(path, writer_of_parts(produce), false);
 }
 
 void copy_file_atomic(const fs::path& from, const fs::path& to) { write_bytes_atomic(to, read_bytes(from)); }
@@ -152,6 +154,11 @@ bool temporary_file_name(std::string_view name) {
 
 void write_temporary(const fs::path& path, std::string_view bytes, fs::path& target, fs::path& temporary) {
   write_temporary_with(path, [&](int fd) { return write_all(fd, bytes); }, true, target, temporary);
+}
+
+void write_temporary_in_parts(const fs::path& path, const std::function<void(const ByteSink& put)>& produce,
+                              fs::path& target, fs::path& temporary) {
+  write_temporary_with(path, writer_of_parts(produce), true, target, temporary);
 }
 
 int sync_folder(const fs::path& folder) {

@@ -49,6 +49,10 @@ bool temporary_file_name(std::string_view name);
 // link in its folder). Throws FileError naming `path`.
 void write_temporary(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& target,
                      std::filesystem::path& temporary);
+// The same with the new content handed over part by part.
+void write_temporary_in_parts(const std::filesystem::path& path,
+                              const std::function<void(const ByteSink& put)>& produce, std::filesystem::path& target,
+                              std::filesystem::path& temporary);
 // Flushes a folder's entries; 0 or the errno of the failure. File systems
 // that cannot flush a folder say so with EINVAL; that is no failure.
 int sync_folder(const std::filesystem::path& folder);

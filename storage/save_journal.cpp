@@ -242,8 +242,8 @@ bool journal_file_name(std::string_view name) {
          name.ends_with(kJournalEnd);
 }
 
-std::uint64_t digest_of(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
+std::uint64_t digest_of(std::string_view bytes, std::uint64_t digest_before) {
+  std::uint64_t h = digest_before;
   for (const unsigned char c : bytes) {
     h ^= c;
     h *= 0x100000001b3ULL;

@@ -77,8 +77,10 @@ std::string new_journal_name();
 bool journal_file_name(std::string_view name);
 
 // The digest that tells a new content put in place from any other: 64-bit
-// FNV-1a, beside the size.
-std::uint64_t digest_of(std::string_view bytes);
+// FNV-1a, beside the size. A content handed over in parts has the digest of
+// its last part taken from the digest of those before it.
+inline constexpr std::uint64_t kEmptyDigest = 0xcbf29ce484222325ULL;
+std::uint64_t digest_of(std::string_view bytes, std::uint64_t digest_before = kEmptyDigest);
 
 // A journal file as found: what it holds, or why it cannot be read. A
 // journal is written whole and put in place in one step, so a file at a

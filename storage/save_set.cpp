@@ -39,6 +39,22 @@ void SaveSet::stage(const fs::path& path, std::string_view bytes) {
   step_done();
 }
 
+void SaveSet::stage_in_parts(const fs::path& path, const std::function<void(const ByteSink& put)>& produce) {
+  Staged s{path, {}, {}, 0, kEmptyDigest};
+  write_temporary_in_parts(
+      path,
+      [&](const ByteSink& put) {
+        produce([&](std::string_view part) {
+          s.size += part.size();
+          s.digest = digest_of(part, s.digest);
+          put(part);
+        });
+      },
+      s.target, s.temporary);
+  staged_.push_back(std::move(s));
+  step_done();
+}
+
 void SaveSet::stage_removal(const fs::path& path) {
   // The link itself is deleted, never the file it names.
   staged_.push_back({path, path, {}});

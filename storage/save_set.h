@@ -3,7 +3,9 @@
 // mirror), which several workstations and program folders share. The save
 // of a single file is storage/atomic_file.h; the recovery after a crash is
 // storage/save_recovery.h; which folders, under which locks and when is
-// storage/recovery_rule.h.
+// storage/recovery_rule.h. A set of one folder that a program saves there
+// without the register's locks (a network export) is finished or undone on
+// its own by those who write and read its files: storage/saves_of_files.h.
 //
 // TERMS
 //   set        the files one save or deletion replaces or deletes together.
@@ -170,6 +172,9 @@ class SaveSet {
   SaveSet& operator=(const SaveSet&) = delete;
   // Step 1. Throws FileError naming the target.
   void stage(const std::filesystem::path& path, std::string_view bytes);
+  // The same with the content handed over part by part, so that a large file
+  // is never held whole; what produce throws is thrown on, nothing staged.
+  void stage_in_parts(const std::filesystem::path& path, const std::function<void(const ByteSink& put)>& produce);
   // The file is deleted with the set (nothing when it does not exist).
   void stage_removal(const std::filesystem::path& path);
   // Steps 2 to 7. `then` runs once every file is in place, and the deciding

@@ -2,7 +2,7 @@
 // run and its peak memory (peak_kib, the largest of the runs), with its exit
 // code. Rectangles of nodes joined to their neighbours (side x side nodes,
 // 5,000 outlets):
-//   side 316   99,856 nodes, about the most an export holds (6.7 MB): the
+//   side 316   99,856 nodes, about the most an export holds (6.6 MB): the
 //              whole export written;
 //   side 952   a description of 63 MiB, 14 times past the nodes an export
 //              may hold: refused at the line that passes the bound.

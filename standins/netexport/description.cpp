@@ -20,6 +20,12 @@ DescriptionError::DescriptionError(long long line, std::wstring text)
 
 std::wstring Description::text(Text t) const { return from_utf8(std::string_view(texts).substr(t.at, t.size)); }
 
+std::wstring plain_number(std::wstring_view text) {
+  double v = 0;
+  if (text.empty() || scan_decimal(text, v, false) != text.size()) return std::wstring(text);
+  return zero_before_point(num_text_trim(v));
+}
+
 namespace {
 
 std::vector<std::wstring> words(std::wstring_view line) {
@@ -53,6 +59,18 @@ void check_number(long long ln, const std::wstring& text, const std::wstring& no
 }
 
 void check_number(long long ln, const std::wstring& text) { check_number(ln, text, L"«" + text + L"» не число"); }
+
+// A text of the head, which its own line of the network file holds: a
+// section's marker in it would be taken for the section.
+std::wstring head_text(long long ln, std::wstring text) {
+  if (text.find(kSectionMarker) != std::wstring::npos)
+    throw DescriptionError(ln, L"«" + std::wstring(kSectionMarker) +
+                                   L"» в тексте недопустимо: так в файле сети отмечены его разделы");
+  return text;
+}
+
+// A node's key: the number it is, however written.
+std::string node_key(std::wstring_view number) { return to_utf8(plain_number(number)); }
 
 // Node numbers by their text (UTF-8), looked up by a text as it lies in
 // Description::texts.
@@ -112,13 +130,13 @@ Text DescriptionReader::keep(long long ln, const std::wstring& text) {
 }
 
 int DescriptionReader::node_of(long long ln, Text number) const {
-  const auto it = node_index_.find(bytes_of(number));
+  const auto it = node_index_.find(node_key(d_.text(number)));
   if (it == node_index_.end()) throw DescriptionError(ln, L"узел " + d_.text(number) + L" не описан");
   return it->second;
 }
 
 int DescriptionReader::node_of(long long ln, const std::wstring& number) const {
-  const auto it = node_index_.find(to_utf8(number));
+  const auto it = node_index_.find(node_key(number));
   if (it == node_index_.end()) throw DescriptionError(ln, L"узел " + number + L" не описан");
   return it->second;
 }
@@ -134,15 +152,15 @@ void DescriptionReader::take(long long ln, std::string_view bytes) {
   };
   Description& d = d_;
   if (key == L"contract") {
-    d.contract = rest_of(line, key);
+    d.contract = head_text(ln, rest_of(line, key));
   } else if (key == L"object") {
-    d.object = rest_of(line, key);
+    d.object = head_text(ln, rest_of(line, key));
   } else if (key == L"standard") {
-    d.standard = rest_of(line, key);
+    d.standard = head_text(ln, rest_of(line, key));
   } else if (key == L"standard2") {
-    d.second_standard = rest_of(line, key);
+    d.second_standard = head_text(ln, rest_of(line, key));
   } else if (key == L"valve") {
-    d.valve = rest_of(line, key);
+    d.valve = head_text(ln, rest_of(line, key));
   } else if (key == L"inlet-head") {
     numbers(1, L"напор на входе, м");
     d.inlet_head = w[1];
@@ -160,7 +178,7 @@ void DescriptionReader::take(long long ln, std::string_view bytes) {
   } else if (key == L"node") {
     if (w.size() != 5) throw DescriptionError(ln, L"после «node» нужно: номер, x, y, отметка");
     for (std::size_t k = 1; k < 5; ++k) check_number(ln, w[k]);
-    std::string number = to_utf8(w[1]);
+    std::string number = node_key(w[1]);
     if (node_index_.count(number)) throw DescriptionError(ln, L"узел " + w[1] + L" описан дважды");
     check_bound(ln, d.nodes.size(), kMostNodes, L"узлов");
     const Text kept = keep(ln, w[1]);
@@ -187,6 +205,7 @@ void DescriptionReader::take(long long ln, std::string_view bytes) {
 
 Description DescriptionReader::finish() {
   Description& d = d_;
+  std::vector<std::uint8_t> pipes_at(d.nodes.size(), 0);
   {
     // A pair of nodes, the lower index first, for the check that no two
     // pipes join the same nodes.
@@ -213,6 +232,9 @@ Description DescriptionReader::finish() {
       const auto [low, high] = std::minmax(p.a, p.b);
       if (!joined.insert(static_cast<std::uint64_t>(low) << 32 | static_cast<std::uint32_t>(high)).second)
         throw DescriptionError(ln, L"узлы " + d.text(line.a) + L" и " + d.text(line.b) + L" уже соединены трубой");
+      for (const auto& [node, number] : {std::pair{p.a, line.a}, std::pair{p.b, line.b}})
+        if (++pipes_at[node] > kMostPipesAtANode)
+          throw DescriptionError(ln, L"к узлу " + d.text(number) + L" подходит более 4-х труб, что недопустимо");
       d.pipes.push_back(p);
     }
   }
@@ -229,6 +251,11 @@ Description DescriptionReader::finish() {
       throw DescriptionError(line.line, L"вид оросителя «" + d.text(line.kind) + L"»: main, rack, deluge или cock");
     const int node = node_of(line.line, line.node);
     if (has_outlet[node]) throw DescriptionError(line.line, L"в узле " + d.text(line.node) + L" уже есть ороситель");
+    // Its sprinkler is one more link of the node.
+    if (pipes_at[node] >= kMostPipesAtANode)
+      throw DescriptionError(line.line, L"к узлу " + d.text(line.node) +
+                                            L" подходят 4 трубы: с оросителем к нему подходило бы более 4-х связей, что "
+                                            L"недопустимо");
     has_outlet[node] = 1;
     d.outlets.push_back({node, k->second});
   }

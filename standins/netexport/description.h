@@ -33,12 +33,17 @@ inline constexpr std::size_t kLongestLineBytes = std::size_t{1} << 16;
 // digits; the export of a network this large is about 15 MB, well within
 // the 64 MiB the network form reads.
 inline constexpr std::size_t kMostNodes = 99'999;
-// The form reads at most four pipes at a node.
-inline constexpr std::size_t kMostPipes = 2 * kMostNodes;
+// The form takes at most four links at a node of the solver's network: four
+// pipes at a node, three at an outlet's, whose sprinkler is a link too.
+inline constexpr std::size_t kMostPipesAtANode = 4;
+inline constexpr std::size_t kMostPipes = kMostPipesAtANode * kMostNodes / 2;
 // The export's list of outlets is one line of the network file, which the
 // form takes up to 65,536 characters long: this many row numbers of five
 // digits and their blanks fit it.
 inline constexpr std::size_t kMostOutlets = 10'000;
+// The markers of the network file's sections begin so: no other line of the
+// file may hold this.
+inline constexpr std::wstring_view kSectionMarker = L"#####";
 // The texts held as written for the nodes, pipes and outlets (node numbers;
 // the pipes' nodes, lengths and diameters; the outlets' nodes and kinds):
 // many times what a network of the largest size holds with numbers written
@@ -53,7 +58,7 @@ struct Text {
 };
 
 struct Node {
-  Text number;            // the drawn node number as written
+  Text number;            // the drawn node number as written (a node is its number, however written)
   double x = 0, y = 0;    // drawing units, y growing downwards
   double elevation = 0;   // m
 };
@@ -86,6 +91,12 @@ struct Description {
 
   std::wstring text(Text t) const;
 };
+
+// A number of the description as the export's files write it: the number
+// its text stands for (a text that is none, unchanged), in its shortest
+// decimal form with a "0" before the point of a magnitude below 1, so that
+// "050" is 50 and "4.50" is 4.5, and a plainly written number stays as it is.
+std::wstring plain_number(std::wstring_view text);
 
 // A mistake in the description, with the line it was found on (0: the
 // description as a whole).

@@ -80,6 +80,17 @@ int symbol_code(OutletKind k) {
 
 std::wstring quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
+// The numbers of the description as the files write them.
+std::wstring node_number(const Description& d, const Node& node) { return plain_number(d.text(node.number)); }
+std::wstring length_text(const Description& d, const Pipe& pipe) { return plain_number(d.text(pipe.length)); }
+// With "*" after that of a pipe of the second standard.
+std::wstring diameter_text(const Description& d, const Pipe& pipe) {
+  std::wstring text = d.text(pipe.diameter);
+  const bool second = ends_with(text, L"*");
+  if (second) text.pop_back();
+  return plain_number(text) + (second ? L"*" : L"");
+}
+
 std::wstring pipe_name(const Description& d, const Pipe& pipe) {
   return d.text(d.nodes[pipe.a].number) + L"-" + d.text(d.nodes[pipe.b].number);
 }
@@ -200,11 +211,14 @@ void write_network_file(const Description& d, const ExportPlan& plan, const Line
   put(L"5.4.0");
   put(L"netexport");
   std::wstring pipe_line = d.standard;
-  if (!d.inlet_head.empty()) pipe_line += L"," + d.inlet_head;
-  for (const std::wstring* v : std::initializer_list<const std::wstring*>{&d.contract, &d.object, &d.main_intensity, &d.main_area, &d.main_k, &pipe_line, &d.valve,
-                                &d.second_standard, &d.deluge_flow, &d.deluge_head, &d.cock_flow, &d.cock_head,
-                                &d.rack_intensity, &d.rack_area, &d.rack_k})
-    put(*v);
+  if (!d.inlet_head.empty()) pipe_line += L"," + plain_number(d.inlet_head);
+  // The head lines: texts, and numbers (empty where not given).
+  const std::pair<const std::wstring*, bool> head[] = {
+      {&d.contract, false},       {&d.object, false},      {&d.main_intensity, true},  {&d.main_area, true},
+      {&d.main_k, true},          {&pipe_line, false},     {&d.valve, false},          {&d.second_standard, false},
+      {&d.deluge_flow, true},     {&d.deluge_head, true},  {&d.cock_flow, true},       {&d.cock_head, true},
+      {&d.rack_intensity, true},  {&d.rack_area, true},    {&d.rack_k, true}};
+  for (const auto& [text, number] : head) put(number ? plain_number(*text) : *text);
   put(L"#####1");
   put(L"0.0001 0.0005 200000");
 
@@ -253,12 +267,12 @@ void write_network_file(const Description& d, const ExportPlan& plan, const Line
   for (int v = 0; v < n_nodes; ++v) {
     const Node& node = d.nodes[v];
     const PipesAt pipes = pipes_at(plan, v);
-    std::wstring line = d.text(node.number) + L" " + std::to_wstring(net[v]) + L" " + num(node.elevation) + L" " +
+    std::wstring line = node_number(d, node) + L" " + std::to_wstring(net[v]) + L" " + num(node.elevation) + L" " +
                         std::to_wstring(pipes.size());
     int fields = 4;
     for (int p : pipes) {
       const Pipe& pipe = d.pipes[p];
-      line += L" " + row(other_end(pipe, v)) + L" " + num(num_value(d.text(pipe.length))) + L" " + d.text(pipe.diameter);
+      line += L" " + row(other_end(pipe, v)) + L" " + num(num_value(d.text(pipe.length))) + L" " + diameter_text(d, pipe);
       fields += 3;
     }
     for (; fields < 17; ++fields) line += L" 0";
@@ -307,7 +321,7 @@ void write_scheme_file(const Description& d, const LineSink& put) {
     // runs across, beside one that runs up or down, never on the pipe.
     const bool upright = std::abs(b.y - a.y) > std::abs(b.x - a.x);
     const double mx = (a.x + b.x) / 2 + (upright ? 2 * text_h : 0), my = (a.y + b.y) / 2 + (upright ? text_h : 0);
-    put(L"5," + place(mx) + L"," + place(my) + L"," + quoted(d.text(p.diameter) + L" L=" + d.text(p.length)) + L"," +
+    put(L"5," + place(mx) + L"," + place(my) + L"," + quoted(diameter_text(d, p) + L" L=" + length_text(d, p)) + L"," +
         place(text_h));
   }
   if (d.control_unit) {
@@ -323,7 +337,8 @@ void write_scheme_file(const Description& d, const LineSink& put) {
   }
   put(L"6," + place(d.nodes[d.feed].x) + L"," + place(d.nodes[d.feed].y));
   for (const Node& n : d.nodes)
-    put(L"5," + place(n.x + 2 * text_h) + L"," + place(n.y - text_h) + L"," + quoted(d.text(n.number)) + L"," + place(text_h));
+    put(L"5," + place(n.x + 2 * text_h) + L"," + place(n.y - text_h) + L"," + quoted(node_number(d, n)) + L"," +
+        place(text_h));
   if (beyond) {
     const auto farthest = std::max_element(d.nodes.begin(), d.nodes.end(), [](const Node& a, const Node& b) {
       return std::max(std::abs(a.x), std::abs(a.y)) < std::max(std::abs(b.x), std::abs(b.y));

@@ -11,19 +11,24 @@
 // the register's import of a network prepared elsewhere looks for.
 // Exit codes: 0 written, 1 bad command line, 2 a file not readable or not
 // writable, 3 a mistake in the description (also one past what an export
-// may hold), 8 not enough memory. Both files are put in place together once
-// both are written: a run that ends otherwise leaves no part of an export.
+// may hold, or what the network form would refuse), 8 not enough memory.
+// The files are put in place together once all are written, as one save:
+// a run that ends otherwise leaves no part of an export, and one cut while
+// it puts them in place is finished by the next run into that folder, or
+// by the program when it reads the export (standins/netexport/export_file.h).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "standins/netexport/description.h"
 #include "standins/netexport/export.h"
 #include "standins/netexport/export_file.h"
 #include "storage/line_file.h"
+#include "storage/saves_of_files.h"
 #include "tables/pipe_standard.h"
 #include "text/codepage.h"
 
@@ -79,28 +84,33 @@ int export_network(const fs::path& input, const fs::path& pipes, const fs::path&
     if (!t) return say(L"Сортамента «" + d.second_standard + L"» нет в файле " + name_of(pipes), 3);
     second_table = *t;
   }
+  const fs::path folder = stem.has_parent_path() ? stem.parent_path() : fs::path(".");
+  const std::vector<std::string> names = netexport::export_file_names(stem.filename().string());
+  std::optional<netexport::ExportFiles> files;
   try {
     const netexport::ExportPlan plan = netexport::plan_export(d, *main_table, second_table);
+    // An export of these files cut before is finished first: once decided,
+    // it would put its files over this one's.
+    if (const auto cut = finish_cut_saves_of(folder, names))
+      return say(L"Экспорт, прерванный сбоем, не удается завершить. " + cut->error.message() + L" Журнал: " +
+                     name_of(cut->journal) + L". Удалите журнал и повторите экспорт.",
+                 2);
+    files.emplace(stem);
     // The scheme first: its check of the drawing's places ends its writing.
-    netexport::ExportFile scheme(fs::path(stem).concat(".kms"));
-    netexport::write_scheme_file(d, [&](std::wstring_view line) { scheme.put_line(line); });
-    scheme.close();
-    netexport::ExportFile network(fs::path(stem).concat(".ko2"));
-    netexport::write_network_file(d, plan, [&](std::wstring_view line) { network.put_line(line); });
-    network.close();
-    network.put_in_place();
-    try {
-      scheme.put_in_place();
-    } catch (const FileError&) {
-      // A network file without its scheme is no export.
-      std::error_code ignored;
-      fs::remove(network.target(), ignored);
-      throw;
-    }
-    if (drawing) write_bytes(fs::path(stem).concat(".dwg"), "");
+    files->write(".kms", [&](const netexport::LineSink& put) { netexport::write_scheme_file(d, put); });
+    files->write(".ko2", [&](const netexport::LineSink& put) { netexport::write_network_file(d, plan, put); });
+    if (drawing) files->write(".dwg", [](const netexport::LineSink&) {});
+    files->put_in_place();
   } catch (const netexport::DescriptionError& e) {
     return mistake(e);
   } catch (const FileError& err) {
+    // Decided, the export is finished as its next reader would finish it:
+    // where the step that failed now goes through, it is whole.
+    if (files && files->decided() && !finish_cut_saves_of(folder, names)) return 0;
+    if (files && files->decided())
+      return say(L"Не удается записать " + name_of(err.path()) +
+                     L": экспорт будет завершен при следующем экспорте в эту папку или при его загрузке в программу",
+                 2);
     return say(L"Не удается записать " + name_of(err.path()), 2);
   }
   return 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
+#include <cwctype>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,8 +14,10 @@
 #include "standins/optimer/network_solver.h"
 #include "standins/optimer/problem.h"
 #include "standins/netexport/export_file.h"
+#include "storage/saves_of_files.h"
 #include "tests/netexport/grid_description.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/system_call_faults.h"
 #include "text/codepage.h"
 #include "storage/line_file.h"
 #include "text/numtext.h"
@@ -144,6 +149,13 @@ TEST(Netexport, MistakesInTheDescriptionAreNamedWithTheirLine) {
   };
   auto zeros = [](std::size_t n) { return std::string(n, '0'); };
   const std::string huge(400, '9');  // reads as an infinity
+  // Nodes 3 to 6 (lines 6 to 9) and pipes from node 2 to `pipes` of them
+  // (lines 10 on): with the pipe from node 1, node 2 then has 1 + pipes.
+  auto star = [&](int pipes) {
+    std::string text = base + "node 3 1 1 0\nnode 4 1 2 0\nnode 5 1 3 0\nnode 6 1 4 0\n";
+    for (int k = 0; k < pipes; ++k) text += "pipe 2 " + std::to_string(3 + k) + " 1 25\n";
+    return text;
+  };
   struct Case {
     std::string text;
     int rc;
@@ -159,6 +171,13 @@ TEST(Netexport, MistakesInTheDescriptionAreNamedWithTheirLine) {
       {"standard ГОСТ 999\nnode 1 0 0 0\nnode 2 1 1 1\npipe 1 2 1 50\noutlet 2 main\nfeed 1\nmain 1 1 1\n", 3,
        "Сортамента «ГОСТ 999» нет"},
       {base + "node 2 1 1 1\n", 3, "строка 6: узел 2 описан дважды"},
+      {base + "node 02.0 1 1 1\n", 3, "строка 6: узел 02.0 описан дважды"},  // a node is its number
+      // What the network form refuses: a node of more than four links of
+      // the solver's network (pipes, and an outlet's sprinkler), a text that
+      // holds the marker of the file's sections.
+      {star(4) + "outlet 3 main\nfeed 1\n", 3, "строка 13: к узлу 2 подходит более 4-х труб, что недопустимо"},
+      {star(3) + "outlet 2 main\nfeed 1\n", 3, "строка 13: к узлу 2 подходят 4 трубы: с оросителем"},
+      {base + "object Склад #####2\noutlet 2 main\nfeed 1\n", 3, "строка 6: «#####» в тексте недопустимо"},
       {base + "outlet 2 main\nfeed 1\nflow 3\n", 3, "неизвестное слово «flow»"},
       // Numbers the files cannot hold: one beyond the range of a double in
       // each kind of field, named with its line, and finite ones whose
@@ -256,7 +275,7 @@ TEST(Netexport, ADescriptionPastWhatAnExportHoldsIsRefusedAtItsLine) {
   };
   auto node = [](std::size_t i) { return "node " + std::to_string(i) + " 0 " + std::to_string(i) + " 0\n"; };
   const std::string nodes = repeated(netexport::kMostNodes, node);
-  const std::string long_number(170, '7');  // 99,999 nodes of such numbers pass the texts' bound
+  const std::string long_number(170, '0');  // 99,999 nodes of such numbers pass the texts' bound
   struct Case {
     std::string what, text;
     std::string says;
@@ -270,7 +289,7 @@ TEST(Netexport, ADescriptionPastWhatAnExportHoldsIsRefusedAtItsLine) {
          return "outlet " + std::to_string(i) + " main\n";
        }), "строка 10003: больше 10000 оросителей: столько форма сети не импортирует"},
       {"node numbers past the texts' bound",
-       head + repeated(netexport::kMostNodes, [&](std::size_t i) { return "node " + long_number + std::to_string(i) + " 0 0 0\n"; }),
+       head + repeated(netexport::kMostNodes, [&](std::size_t i) { return "node " + std::to_string(i) + long_number + " 0 0 0\n"; }),
        ": номера узлов, данные труб и оросителей вместе длиннее 16777216 байт"},
       {"a line past the longest", head + "contract " + std::string(netexport::kLongestLineBytes, 'x') + "\n",
        "строка 3: строка длиннее 65536 байт"},
@@ -342,26 +361,177 @@ TEST(Netexport, ADescriptionReadPieceByPieceIsTheWholeOne) {
   }
 }
 
-// An export's file is in place whole or not at all: one dropped before it
-// is put in place (as a lack of memory unwinds the run) leaves the earlier
-// file as it was and none of what was written, though part of it had
-// reached the disk.
-TEST(Netexport, AnExportFileIsInPlaceWholeOrNotAtAll) {
+// An export's files are in place together or not at all: ones dropped before
+// they are put in place (as a lack of memory unwinds the run) leave the
+// earlier export as it was and none of what was written, though part of it
+// had reached the disk.
+TEST(Netexport, AnExportsFilesAreInPlaceTogetherOrNotAtAll) {
   Folder f;
   f.put("rezult.ko2", "earlier");
+  f.put("rezult.kms", "earlier scheme");
+  const auto many_lines = [](const netexport::LineSink& put) {
+    for (int i = 0; i < 100000; ++i) put(L"0 p 23.5 1 13 .47");
+  };
   {
-    netexport::ExportFile file(f / "rezult.ko2");
-    for (int i = 0; i < 100000; ++i) file.put_line(L"0 p 23.5 1 13 .47");
-    EXPECT_EQ(f.files().size(), 2u);
+    netexport::ExportFiles files(f / "rezult");
+    files.write(".kms", many_lines);
+    files.write(".ko2", many_lines);
+    EXPECT_EQ(f.files().size(), 4u);
   }
-  EXPECT_EQ(f.files(), std::vector<std::string>{"rezult.ko2"});
+  EXPECT_EQ(f.files(), (std::vector<std::string>{"rezult.kms", "rezult.ko2"}));
   EXPECT_EQ(f.get("rezult.ko2"), "earlier");
+  EXPECT_EQ(f.get("rezult.kms"), "earlier scheme");
   {
-    netexport::ExportFile file(f / "rezult.ko2");
-    file.put_line(L"Склад");
-    file.close();
-    file.put_in_place();
+    netexport::ExportFiles files(f / "rezult");
+    files.write(".ko2", [](const netexport::LineSink& put) { put(L"Склад"); });
+    files.write(".kms", [](const netexport::LineSink& put) { put(L"0,0,1,1"); });
+    files.write(".dwg", [](const netexport::LineSink&) {});
+    files.put_in_place();
   }
-  EXPECT_EQ(f.files(), std::vector<std::string>{"rezult.ko2"});
+  EXPECT_EQ(f.files(), (std::vector<std::string>{"rezult.dwg", "rezult.kms", "rezult.ko2"}));
   EXPECT_EQ(f.get("rezult.ko2"), to_cp1251(L"Склад") + "\r\n");
+  EXPECT_EQ(f.get("rezult.kms"), "0,0,1,1\r\n");
+  EXPECT_EQ(f.get("rezult.dwg"), "");
+  // A file larger than the network form reads is no part of an export.
+  try {
+    netexport::ExportFiles files(f / "rezult");
+    const std::wstring line(std::size_t{1} << 16, L'7');
+    files.write(".kms", [&](const netexport::LineSink& put) {
+      for (;;) put(line);
+    });
+    ADD_FAILURE() << "written";
+  } catch (const netexport::DescriptionError& e) {
+    EXPECT_EQ(e.text(), L"файл rezult.kms вышел бы больше 67108864 байт: такой файл форма сети не читает");
+  }
+  EXPECT_EQ(f.files(), (std::vector<std::string>{"rezult.dwg", "rezult.kms", "rezult.ko2"}));
+}
+
+// Numbers are written as the numbers they are, however the description
+// writes them: the example with its numbers padded is exported as the
+// example. A diameter of 33,002 digits, twice at one node, once gave a line
+// of 66,037 characters that the network form refuses.
+TEST(Netexport, NumbersAreWrittenAsTheNumbersTheyAre) {
+  std::string padded = read_bytes(NETEXPORT_EXAMPLE);
+  const auto put = [&](const std::string& from, const std::string& to) {
+    padded.replace(padded.find(from), from.size(), to);
+  };
+  put("pipe 2 3 3 50", "pipe 2 003 3.000 " + std::string(32999, '0') + "050");
+  put("pipe 3 4 3 40", "pipe 3.0 4 3 " + std::string(32999, '0') + "040");
+  put("node 3 ", "node +3.00 ");
+  put("0.08 12 0.47", "0.080 12.0 00.47");
+  put("cock       2.6 10", "cock 2.60 010");
+  Folder plain, long_numbers;
+  long_numbers.put("net.txt", padded);
+  int rc = 0;
+  ASSERT_EQ(run_netexport(plain, std::string("'") + NETEXPORT_EXAMPLE + "'", &rc), "");
+  ASSERT_EQ(run_netexport(long_numbers, "net.txt", &rc), "");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(long_numbers.get("rezult.ko2"), plain.get("rezult.ko2"));
+  EXPECT_EQ(long_numbers.get("rezult.kms"), plain.get("rezult.kms"));
+}
+
+namespace {
+
+// A system call of a run as strace's fault injection names it: its name and
+// its count among the run's calls of that name.
+struct SystemCall {
+  std::string name;
+  int count = 0;
+};
+
+// The system calls of a run of netexport from its first file of an export
+// on (the trace of the run left in the folder as trace.txt).
+std::vector<SystemCall> calls_writing_an_export(const Folder& f, const std::string& args) {
+  f.run(dorv::testing::under_strace("-o trace.txt") + NETEXPORT_EXE + " -t '" + TRUB_INF + "' " + args, nullptr);
+  std::map<std::string, int> counts;
+  std::vector<SystemCall> calls;
+  for (const auto& line : split_lines(from_utf8(f.get("trace.txt")))) {
+    const std::size_t paren = line.find(L'(');
+    if (paren == std::wstring::npos || paren == 0 || !std::iswlower(line[0])) continue;
+    const std::string name = to_utf8(line.substr(0, paren));
+    const int count = ++counts[name];
+    if (calls.empty() && line.find(L".dorv-") == std::wstring::npos) continue;
+    if (name != "exit_group") calls.push_back({name, count});
+  }
+  return calls;
+}
+
+}  // namespace
+
+// Killed at any system call while it writes and puts its files in place, or
+// refused any one of them, netexport leaves an export that nobody takes in
+// part: whoever reads the export (the network form, through the program's
+// import) or the next run into its folder meets the earlier export or the
+// new one whole, and nothing is left behind. Once, killed between its two
+// renames it left the new network file beside the earlier scheme, and a
+// refused second rename removed the earlier export's network file.
+TEST(Netexport, KilledOrRefusedAtAnySystemCallItLeavesAWholeExport) {
+  if (!dorv::testing::system_call_faults_available())
+    GTEST_SKIP() << "strace cannot stop a program at its system calls here";
+  Folder f;
+  std::string earlier = read_bytes(NETEXPORT_EXAMPLE);
+  earlier.replace(earlier.find("pipe 5 10 2 25"), 14, "pipe 5 10 2 25\npipe 9 11 3 25\nnode 11 -60 60 3");
+  f.put("earlier.net", earlier);
+  const std::string new_export = std::string("'") + NETEXPORT_EXAMPLE + "'";
+  std::filesystem::create_directory(f / "out");
+  int rc = 0;
+  auto export_of = [&](const std::string& args) {
+    run_netexport(f, "-o out " + args, &rc);
+    EXPECT_EQ(rc, 0) << args;
+    return f.get("out/rezult.ko2") + "|" + f.get("out/rezult.kms");
+  };
+  const std::string earlier_pair = export_of("earlier.net"), new_pair = export_of(new_export);
+  ASSERT_NE(earlier_pair, new_pair);
+  const std::vector<std::string> pair_alone = {"rezult.kms", "rezult.ko2"};
+  auto files_of = [&](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(f / folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto pair_in = [&](const std::string& folder) {
+    auto get = [&](const char* name) { return f.has(folder + "/" + name) ? f.get(folder + "/" + name) : "-"; };
+    return get("rezult.ko2") + "|" + get("rezult.kms");
+  };
+  export_of("earlier.net");
+  const auto calls = calls_writing_an_export(f, "-o out " + new_export);
+  ASSERT_GT(calls.size(), 10u);
+  int runs = 0, stopped = 0, mixed_as_left = 0;
+  for (const auto& call : calls)
+    for (const std::string& fault : {std::string("signal=KILL"), std::string("error=EIO")}) {
+      if (fault != "signal=KILL" && !dorv::testing::file_system_call(call.name)) continue;
+      const std::string what = call.name + " " + std::to_string(call.count) + " " + fault;
+      SCOPED_TRACE(what);
+      std::filesystem::remove_all(f / "out");
+      std::filesystem::remove_all(f / "next");
+      std::filesystem::create_directory(f / "out");
+      export_of("earlier.net");
+      const int faulted = f.run(dorv::testing::with_fault_at(call.name, call.count, fault) + NETEXPORT_EXE + " -t '" +
+                                    TRUB_INF + "' -o out " + new_export,
+                                nullptr);
+      ++runs;
+      const std::string left = pair_in("out");
+      if (fault == "signal=KILL") stopped += faulted == 128 + SIGKILL;
+      // Its word is kept: exit 0 is the new export.
+      if (faulted == 0) {
+        EXPECT_EQ(left, new_pair);
+      }
+      mixed_as_left += left != earlier_pair && left != new_pair;
+      std::filesystem::copy(f / "out", f / "next");
+      // The reader's road: what the program's import finishes first.
+      EXPECT_FALSE(finish_cut_saves_of(f / "out", netexport::export_file_names("rezult")));
+      const std::string read = pair_in("out");
+      EXPECT_TRUE(read == earlier_pair || read == new_pair) << read.size();
+      EXPECT_EQ(files_of("out"), pair_alone);
+      // The next run's road.
+      int next_rc = 0;
+      run_netexport(f, "-o next earlier.net", &next_rc);
+      EXPECT_EQ(next_rc, 0);
+      EXPECT_EQ(pair_in("next"), earlier_pair);
+      EXPECT_EQ(files_of("next"), pair_alone);
+    }
+  // Each call was reached: the kill ended the run there.
+  EXPECT_EQ(stopped, static_cast<int>(calls.size()));
+  RecordProperty("runs", runs);
+  RecordProperty("left_mixed_until_finished", mixed_as_left);
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "tests/scenario/scenario.h"
+#include "tests/support/system_call_faults.h"
 
 namespace {
 
@@ -181,4 +183,44 @@ TEST(ArbitraryScenario, ANewCalculationShowsAllFourGroupsAtTheirDesignRows) {
   const std::string first = expect_repeated_layout(folder, "form4_new_after_network");
   for (const char* row : {"Label11 480 2040", "Label14 480 3360", "Label12 480 4680", "Label13 480 5520"})
     EXPECT_NE(first.find(row), std::string::npos) << row;
+}
+
+// An export that netexport was killed in while it put its files in place is
+// imported whole, the earlier one or the new one, and never the network file
+// of one with the scheme of the other (once the new network was stored with
+// the earlier scheme); the folder of exports keeps nothing of the cut.
+TEST(ArbitraryScenario, AnExportCutWhileItsFilesArePutInPlaceIsImportedWhole) {
+  if (!dorv::testing::system_call_faults_available())
+    GTEST_SKIP() << "strace cannot stop a program at its system calls here";
+  std::string earlier = dorv::read_bytes(NETEXPORT_EXAMPLE);
+  earlier.replace(earlier.find("pipe 5 10 2 25"), 14, "pipe 5 10 2 25\npipe 9 11 3 25\nnode 11 -60 60 3");
+  // Killed at the renames of its journal (which decides the export), of its
+  // scheme, of its network file, and at the journal's removal.
+  const struct {
+    const char* call;
+    int count;
+    bool new_export;
+  } cuts[] = {{"rename", 1, false}, {"rename", 2, true}, {"rename", 3, true}, {"unlink", 1, true}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(std::string(cut.call) + " " + std::to_string(cut.count));
+    ScenarioFolder folder;
+    std::map<bool, std::pair<std::wstring, std::wstring>> exports;  // the body of its network file and its scheme
+    for (const bool is_new : {true, false}) {
+      ASSERT_TRUE(folder.export_example(is_new ? "" : earlier));
+      const std::wstring network = folder.get("export/sklad.ko2");
+      exports[is_new] = {network.substr(network.find(L"24/07")), folder.get("export/sklad.kms")};
+    }
+    EXPECT_FALSE(folder.export_example("", dorv::testing::with_fault_at(cut.call, cut.count)));
+    const auto r = folder.run(
+        "click Form1.Command2\nclick Form5.Option2\nopenfile export/sklad.ko2\nclick Form5.Command1\nanswer Yes\n"
+        "click Form4.Command3\nclick Form1.Command3\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto stored = std::pair(folder.get("perform/5in.prr"), folder.get("perform/5.kms"));
+    EXPECT_EQ(stored == exports[true] ? "new" : stored == exports[false] ? "earlier" : "mixed",
+              std::string(cut.new_export ? "new" : "earlier"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder.dir() / "export")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"sklad.dwg", "sklad.kms", "sklad.ko2"}));
+  }
 }

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "tests/scenario/scenario.h"
+#include "tests/support/left_by_a_save.h"
+#include "tests/support/system_call_faults.h"
 
 namespace {
 
@@ -104,4 +106,42 @@ TEST(NetworkImport, AProblemFileThatCannotBeWrittenIsToldAndTheExportStays) {
   ASSERT_GT(before.size(), 4u);
   EXPECT_EQ(r.out.substr(shown, before.size() - 4), before.substr(0, before.size() - 4));  // without its "END"
   EXPECT_TRUE(r.out.ends_with("Form4.Text8 =  24/07\nEND\n")) << r.out;
+}
+
+// "Загрузка данных" after netexport was killed while it put an export in
+// place in the program folder, over an earlier one, between its scheme and
+// its network file: the form loads the new export whole (its journal stood),
+// never the earlier network with the new scheme, and nothing of the cut is
+// left in the folder.
+TEST(NetworkImport, AnExportCutWhileItsFilesArePutInPlaceIsLoadedWhole) {
+  if (!dorv::testing::system_call_faults_available())
+    GTEST_SKIP() << "strace cannot stop a program at its system calls here";
+  ScenarioFolder folder;
+  ASSERT_TRUE(folder.export_example());
+  folder.put_graphics_link();  // 2-T keeps its drawing
+  const std::wstring network = folder.get("export/sklad.ko2");
+  const std::wstring body = network.substr(network.find(L"24/07")), scheme = folder.get("export/sklad.kms");
+  std::string earlier = dorv::read_bytes(NETEXPORT_EXAMPLE);
+  earlier.replace(earlier.find("pipe 5 10 2 25"), 14, "pipe 5 10 2 25\npipe 9 11 3 25\nnode 11 -60 60 3");
+  dorv::write_bytes(folder.beside("earlier.net"), earlier);
+  const std::string netexport = "'" + std::string(NETEXPORT_EXE) + "' -t '" + (folder.dir() / "trub.inf").string() +
+                                "' -o '" + folder.dir().string() + "' ";
+  std::atomic<bool> ended = false;
+  std::thread graphics([&] {
+    while (!ended && !fs::exists(folder.dir() / "opened")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::system((netexport + "'" + folder.beside("earlier.net").string() + "'").c_str());
+    // Killed at its third rename, the network file's: the scheme is in place.
+    std::system((dorv::testing::with_fault_at("rename", 3) + netexport + "'" + NETEXPORT_EXAMPLE + "' 2> /dev/null").c_str());
+    dorv::write_bytes(folder.dir() / "exported", "");
+  });
+  const auto r = folder.run(
+      "select Form1.ListView1 2-T\nclick Form1.Command1\ntouch opened\nawait exported\nanswer Yes\n"
+      "click Form4.Command4\n");
+  ended = true;
+  graphics.join();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(folder.get("rezult1.txt"), body);
+  EXPECT_EQ(folder.get("rezult.kms"), scheme);
+  for (const auto& e : fs::directory_iterator(folder.dir()))
+    EXPECT_FALSE(dorv::testing::left_by_a_save(e.path().filename().string())) << e.path();
 }

@@ -113,9 +113,10 @@ class ScenarioFolder {
 #ifdef NETEXPORT_EXE
   // The example network exported by netexport as export/sklad.ko2 (with its
   // scheme and drawing), the register set to take netexport's exports; with
-  // a description (netexport's UTF-8 text), that network instead.
-  // False when netexport failed.
-  bool export_example(const std::string& description = "") const {
+  // a description (netexport's UTF-8 text), that network instead; run
+  // through the command `through` where one is given (strace, to stop it at
+  // a system call). False when netexport failed.
+  bool export_example(const std::string& description = "", const std::string& through = "") const {
     put_graphics_link();
     fs::create_directories(dir() / "export");
     std::string source = NETEXPORT_EXAMPLE;
@@ -123,8 +124,9 @@ class ScenarioFolder {
       source = (root_ / "network.net").string();
       write_bytes(source, description);
     }
-    const std::string command = "'" + std::string(NETEXPORT_EXE) + "' -t '" + (dir() / "trub.inf").string() + "' -o '" +
-                                (dir() / "export").string() + "' -n sklad -w '" + source + "'";
+    const std::string command = through + "'" + std::string(NETEXPORT_EXE) + "' -t '" + (dir() / "trub.inf").string() +
+                                "' -o '" + (dir() / "export").string() + "' -n sklad -w '" + source + "'" +
+                                (through.empty() ? "" : " 2> /dev/null");
     return std::system(command.c_str()) == 0;
   }
 #endif
