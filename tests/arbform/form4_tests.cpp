@@ -230,8 +230,9 @@ TEST_F(Form4UnsavedTest, ASaveThatDidNotHappenKeepsTheFormOpenUntilTheUserSavesO
     close_again(f4, c);
     EXPECT_FALSE(exists("rezult1.txt"));
     EXPECT_EQ(exists("perform/4in.prr"), c.then == MsgResult::Yes);
-    if (c.then == MsgResult::Yes)
+    if (c.then == MsgResult::Yes) {
       EXPECT_NE(from_cp1251(bytes("perform/4in.prr")).find(L"\r\nДругой центр\r\n"), std::wstring::npos);
+    }
     edited = true;
   }
 }

@@ -224,7 +224,7 @@ TEST_F(RegisterWindow, ArrowKeysChooseTheKindAndThePrintLanguage) {
 
   dorv::reg::Form6 setup(Modul1::Register);
   bool name_asked = false;
-  when_modal([&](QWidget* w) {
+  when_modal([&](QWidget*) {
     EXPECT_TRUE(setup.Option1.value());
     host.widget_of(setup.Option1)->setFocus();
     settle();
