@@ -175,30 +175,31 @@
 //    each without asking, and when one stays busy all that were taken are
 //    released before the caller asks the user (take_locks).
 //
-// Where it cannot hold: a holder of the flock version trusts flock, and on
-// a share whose clients keep kernel locks to themselves still takes over a
+// Where it cannot hold: a holder of the flock version trusts flock, and on a
+// share whose clients keep kernel locks to themselves still takes over a
 // lock held from another client. The earliest texts name a host and a
-// process alone: a computer cloned from this one with the same host name,
-// or a container of this computer with that host name, is taken for this
+// process alone: a computer cloned from this one with the same host name, or
+// a container of this computer with that host name, is taken for this
 // computer by them. What a clone of a running computer can still do, where
 // it keeps that computer's machine identity and the copy of its disk or of
 // its /var/tmp was made while that computer held a lock: the clone takes
-// that lock, held still by the original, for its own from before a
-// restart; and where the clone goes on in the original's boot (a running
-// image cloned with its memory), each takes the locks the other holds in
-// that boot for its own, gone or from before a restart. A clone with a
-// machine identity of its own does neither after a restart. The user a lock file belongs
-// to can make his record take a clone's lock for this computer's own, as
-// one who may remove the lock file can anyway; so can, on a share that
-// shows every file as one user's, that user. On a share another user's shared kernel lock keeps
-// alive a holder whose process cannot be asked from here. A FUSE share that caches names may answer EEXIST for a
-// file another client removed a moment ago: the taker waits a moment
-// longer, nothing worse. A taker of an earlier release of this version
-// moves a dead break lock aside to remove it, under no break lock: beside
-// such a workstation a live break lock may still be moved away for a
-// moment. A holder that the user takes for gone by word while it lives
-// may release its file between a remover's check and its unlink: the
-// remover then removes the lock of whoever took it next.
+// that lock, held still by the original, for its own from before a restart;
+// and where the clone goes on in the original's boot (a running image cloned
+// with its memory), each takes the locks the other holds in that boot for
+// its own, gone or from before a restart. A clone with a machine identity of
+// its own does neither after a restart. The user a lock file belongs to can
+// make his record take a clone's lock for this computer's own, as one who
+// may remove the lock file can anyway; so can, on a share that shows every
+// file as one user's, that user. On a share another user's shared kernel
+// lock keeps alive a holder whose process cannot be asked from here. A FUSE
+// share that caches names may answer EEXIST for a file another client
+// removed a moment ago: the taker waits a moment longer, nothing worse. A
+// taker of an earlier release of this version moves a dead break lock aside
+// to remove it, under no break lock: beside such a workstation a live break
+// lock may still be moved away for a moment. A holder that the user takes
+// for gone by word while it lives may release its file between a remover's
+// check and its unlink: the remover then removes the lock of whoever took it
+// next.
 #pragma once
 #include <chrono>
 #include <cstdint>
