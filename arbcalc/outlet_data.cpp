@@ -38,6 +38,7 @@ StageEnd write_outlet_data(ArbRun& run) {
     return refuse(L"Файл задачи расчета spr.in отсутствует или пуст. Загрузите данные заново.",
                   L"Остановка расчета из-за ошибки");
   }
+  const OutletKinds kinds(s.imported.OutletTable, s.imported.NodeTable);
   std::vector<std::wstring> out;
   if (!lines.empty()) out.push_back(lines[0]);
   for (std::size_t i = 1; i < lines.size() && !trim(lines[i]).empty(); ++i) {
@@ -50,7 +51,7 @@ StageEnd write_outlet_data(ArbRun& run) {
     }
     const wchar_t kind_letter = line[letter];
     const double node = num_value(f[0]);
-    const int kind = kind_letter == L'v' ? kMainKind : outlet_kind(s.imported.OutletTable, s.imported.NodeTable, kind_letter == L'o' ? node : node + outlets);
+    const int kind = kind_letter == L'v' ? kMainKind : kinds.of(kind_letter == L'o' ? node : node + outlets);
     const auto& in_file = s.imported.OutletDataInFile[static_cast<std::size_t>(kind)];
     std::wstring text = line.substr(0, letter + 1) + L" ";
     const double old_head = num_value(f[2]);

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "arbmodel/cells.h"
@@ -12,11 +13,21 @@
 
 namespace dorv::arb {
 
-// The kind of the outlet whose sprinkler is network node `sprinkler_node`:
-// by the kind letters of the outlets whose drawn node leads through the node
-// table to it ("с" over "п" over "д", a later outlet over an earlier one); a
-// main sprinkler when none has a letter.
-OutletKindIndex outlet_kind(const Table& outlet_table, const Table& node_table, double sprinkler_node);
+// The kind of each outlet's sprinkler, by the network node of the
+// sprinkler: read once from the outlet and node tables, so that the lines of
+// a problem file are told their kind at one look each.
+class OutletKinds {
+ public:
+  OutletKinds(const Table& outlet_table, const Table& node_table);
+  // The kind of the outlet whose sprinkler is network node `sprinkler_node`:
+  // by the kind letters of the outlets whose drawn node leads through the
+  // node table to it ("с" over "п" over "д", a later outlet over an earlier
+  // one); a main sprinkler when none has a letter.
+  OutletKindIndex of(double sprinkler_node) const;
+
+ private:
+  std::unordered_map<double, OutletKindIndex> lettered_;
+};
 
 // Each kind's K-factor and required free head as the problem's lines give
 // them to the first sprinkler of that kind: the conductance of its first

@@ -215,11 +215,13 @@ void ask_this_computer(const HolderRecord& record, Standpoint& where) {
       // Told only by what another user or computer cannot supply: this
       // computer's identity, a time gone by, and the record of the user
       // the file belongs to or of this one.
-      for (const long long user : {where.file_owner, static_cast<long long>(::geteuid())}) {
-        if (user < 0 || user > UINT_MAX) continue;
+      const auto seen_by = [&](long long user) {
+        if (user < 0 || user > UINT_MAX) return false;
         const auto last_seen = boot_last_seen(holder.boot, static_cast<unsigned>(user));
-        if (last_seen && record.since <= *last_seen) where.boot_before_restart = true;
-      }
+        return last_seen && record.since <= *last_seen;
+      };
+      const long long me_user = ::geteuid();
+      where.boot_before_restart = seen_by(where.file_owner) || (where.file_owner != me_user && seen_by(me_user));
     }
   } else if (record.format != HolderFormat::Unreadable && !record.host.empty() && record.host == me.host) {
     where.process = ask(record.pid, 0);

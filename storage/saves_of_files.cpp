@@ -58,8 +58,9 @@ std::optional<CutSave> finish_cut_saves_of(const fs::path& folder, const std::ve
     const auto error = finish(found);
     if (!error) continue;
     if (!stuck) stuck = CutSave{found.path, *error};
-    if (!found.journal) unknown = true;
-    if (found.journal)
+    if (!found.journal)
+      unknown = true;
+    else
       for (const auto& e : found.journal->entries) needed.push_back(e.temporary);
   }
   if (unknown) return stuck;
